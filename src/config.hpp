@@ -1,0 +1,33 @@
+// Loading and saving the dock's settings file, %APPDATA%\Brimlight\dock.ini.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/settings.hpp"
+
+namespace brim {
+
+// %APPDATA%\Brimlight\dock.ini, or nothing when APPDATA is not set.
+std::optional<std::wstring> settings_path();
+
+// The defaults for everything the file does not give; never fails.
+Settings load_settings();
+
+// Writes the whole file; a failure is silent and leaves the old file as it was.
+void save_settings(const Settings& settings);
+
+// The steps of a replacing write, named so that a test can make any one of them fail.
+enum class WriteStep { none, create_temp, write, flush, close, replace };
+
+// Writes bytes to a temporary file beside path, flushes it to disk and moves it over path in one
+// step, so that path always holds either the old text or the new one, whole. A failure removes the
+// temporary file and leaves path untouched. fail_at makes that step fail as a test of the cleanup.
+bool write_file_replacing(const std::wstring& path, std::string_view bytes,
+                          WriteStep fail_at = WriteStep::none);
+
+// Creates the folder and every missing folder above it; true when it exists afterwards.
+bool create_folders(const std::wstring& folder);
+
+}  // namespace brim

@@ -1,0 +1,115 @@
+// Entry of brimlight.exe: the probe report or the dock. Makes sure one dock runs per logon, sets
+// the process up for a quiet background life, creates the dock window and runs its message loop.
+#include <windows.h>
+
+#include <memory>
+
+#include "config.hpp"
+#include "core/cmdline.hpp"
+#include "core/messages.hpp"
+#include "core/names.hpp"
+#include "metrics.hpp"
+#include "paint.hpp"
+#include "ui.hpp"
+#include "win.hpp"
+
+namespace brim {
+namespace {
+
+// The "--probe" diagnostic report: every metric source read once, one line per finding, on
+// standard output. It creates no window, mutex, thread or settings file. Its lines come with the
+// report's own work; until then it prints nothing.
+void run_probe_report() {}
+
+// A second start brings the running dock to the cursor's monitor and ends.
+void summon_running_dock() {
+    if (HWND running = FindWindowW(wide(window_class_name).c_str(), nullptr)) {
+        AllowSetForegroundWindow(ASFW_ANY);
+        PostMessageW(running, MSG_SUMMON, 0, 0);
+    }
+}
+
+void ask_for_power_throttling() {
+    PROCESS_POWER_THROTTLING_STATE throttling{};
+    throttling.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION;
+    throttling.ControlMask = PROCESS_POWER_THROTTLING_EXECUTION_SPEED;
+    throttling.StateMask = PROCESS_POWER_THROTTLING_EXECUTION_SPEED;
+    SetProcessInformation(GetCurrentProcess(), ProcessPowerThrottling, &throttling,
+                          sizeof throttling);
+}
+
+HWND create_dock_window(HINSTANCE instance, const Settings& settings) {
+    DWORD ex_style = WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
+    if (settings.topmost) ex_style |= WS_EX_TOPMOST;
+    const int x = settings.position_known ? settings.x : 0;
+    const int y = settings.position_known ? settings.y : 0;
+    return CreateWindowExW(ex_style, wide(window_class_name).c_str(), wide(window_title).c_str(),
+                           WS_POPUP, x, y, 1, 1, nullptr, nullptr, instance, nullptr);
+}
+
+void run_message_loop() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void run_dock(HINSTANCE instance) {
+    UniqueHandle mutex(CreateMutexW(nullptr, FALSE, wide(single_instance_mutex).c_str()));
+    if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
+        summon_running_dock();
+        return;
+    }
+
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    ask_for_power_throttling();
+    register_dock_class(instance);
+
+    Settings settings = load_settings();
+    HWND hwnd = create_dock_window(instance, settings);
+    if (!hwnd) return;
+
+    auto state = std::make_unique<DockState>();
+    state->scale = scale_for_dpi(GetDpiForWindow(hwnd));
+    state->paint = create_paint_resources(state->scale);
+    open_metric_readers(state->metrics);
+    state->settings = std::move(settings);
+    state->hwnd = hwnd;
+
+    clamp_position(*state);
+    prime_cpu_load(state->metrics);
+    refresh(*state, GetTickCount64(), true);
+    paint(*state, true);
+
+    SetCoalescableTimer(hwnd, TIMER_REFRESH, refresh_period_closed_ms, nullptr,
+                        refresh_tolerance_ms);
+    put_in(state_slot(), std::move(state));
+    start_drive_worker(hwnd);  // without it the dock simply has no drive readings
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    tray_icon(hwnd, true);
+    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1),
+                             static_cast<SIZE_T>(-1));
+
+    run_message_loop();
+
+    std::unique_ptr<DockState> last = take_out(state_slot());
+    if (last) {
+        save_settings(last->settings);
+        close_metric_readers(last->metrics);
+        release_paint_resources(last->paint);
+    }
+}
+
+}  // namespace
+}  // namespace brim
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    const auto args = brim::split_command_line(brim::as_u16(GetCommandLineW()));
+    if (brim::has_exact_argument(args, brim::probe_switch)) {
+        brim::run_probe_report();
+        return 0;
+    }
+    brim::run_dock(instance);
+    return 0;
+}

@@ -1,0 +1,67 @@
+// The dock's state record, its slot on the user-interface thread, and the dock window itself.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/frame.hpp"
+#include "core/geometry.hpp"
+#include "core/settings.hpp"
+#include "core/slot.hpp"
+#include "core/snapshot.hpp"
+#include "paint.hpp"
+
+namespace brim {
+
+// The pressed hit target and where the press happened; kind -1 means nothing is pressed.
+struct Press {
+    std::int64_t kind = -1;
+    std::int64_t index = 0;
+    std::int32_t cursor_x = 0, cursor_y = 0;
+    std::int32_t origin_x = 0, origin_y = 0;
+    bool dragging = false;
+};
+
+struct DockState {
+    MetricsSnapshot metrics;
+    bool busy = false;
+    std::uint64_t busy_button = 0;  // 1 Bluetooth, 2 Wi-Fi
+    bool flash = false;
+    std::uint64_t flash_button = 0;
+    std::uint32_t flash_color = 0;  // 0xRRGGBB
+    std::uint64_t flash_until_ms = 0;
+    Press press;
+    Settings settings;
+    bool panel_valid = false;
+    Rect panel_rect;   // window coordinates
+    Rect window_rect;  // screen coordinates
+    Rect handle_rect;  // window coordinates
+    std::int32_t grid_rows = 0, grid_cols = 0;
+    float row_pitch = 0.0f;
+    std::optional<FrameCache> frame_cache;
+    HWND hwnd = nullptr;
+    PaintResources paint;
+    std::uint64_t last_interaction_ms = 0;
+    float scale = 1.0f;
+    bool panel_open = false;
+};
+
+// The user-interface thread's state slot.
+Slot<DockState>& state_slot();
+
+LRESULT CALLBACK dock_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Registers the window class "Brimlight"; the result is not needed (a failure shows as a failed
+// window creation).
+void register_dock_class(HINSTANCE instance);
+
+// The dock's display scale: the window's DPI / 96, but at least 1.
+float scale_for_dpi(unsigned dpi);
+
+// The notification-area icon: add at start-up and after Explorer restarts, remove at the end.
+void tray_icon(HWND hwnd, bool add);
+
+}  // namespace brim

@@ -1,0 +1,157 @@
+// Helpers for the Wine integration tests.
+#include "harness.hpp"
+
+#include <atomic>
+
+namespace brim::test {
+
+std::wstring program_path(const wchar_t* exe_name) {
+    wchar_t self[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self, n);
+    path.resize(path.find_last_of(L"\\/") + 1);
+    return path + exe_name;
+}
+
+std::wstring fresh_folder(std::wstring_view name) {
+    static std::atomic<unsigned> counter{0};
+    wchar_t temp[MAX_PATH];
+    const DWORD n = GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp, n) + L"brimtests\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    folder += std::wstring(name) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(counter++);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::optional<std::string> read_file(const std::wstring& path) {
+    UniqueHandle file = owned_file(CreateFileW(path.c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                               nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    return text;
+}
+
+bool write_file(const std::wstring& path, std::string_view bytes) {
+    UniqueHandle file = owned_file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return false;
+    DWORD written = 0;
+    return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) &&
+           written == bytes.size();
+}
+
+Process::~Process() {
+    if (handle && WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(handle.get(), 1);
+        WaitForSingleObject(handle.get(), 5000);
+    }
+}
+
+std::optional<DWORD> Process::wait(DWORD ms) const {
+    if (WaitForSingleObject(handle.get(), ms) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(handle.get(), &code);
+    return code;
+}
+
+namespace {
+
+// The current environment block with the overrides applied, sorted as Windows wants it.
+std::wstring environment_block(const Environment& overrides) {
+    std::vector<std::wstring> entries;
+    if (wchar_t* block = GetEnvironmentStringsW()) {
+        for (const wchar_t* p = block; *p; p += wcslen(p) + 1) entries.emplace_back(p);
+        FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : overrides) {
+        const std::wstring prefix = name + L"=";
+        std::erase_if(entries, [&](const std::wstring& e) {
+            return CompareStringOrdinal(e.c_str(), static_cast<int>(prefix.size()),
+                                        prefix.c_str(), static_cast<int>(prefix.size()),
+                                        TRUE) == CSTR_EQUAL;
+        });
+        if (!value.empty()) entries.push_back(prefix + value);
+    }
+    std::wstring out;
+    for (const auto& e : entries) out += e + L'\0';
+    out += L'\0';
+    return out;
+}
+
+}  // namespace
+
+std::optional<Process> start(const std::wstring& exe, const std::wstring& arguments,
+                             const Environment& overrides, const std::wstring& stdout_path) {
+    std::wstring command = L"\"" + exe + L"\"";
+    if (!arguments.empty()) command += L" " + arguments;
+    std::wstring env = environment_block(overrides);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    UniqueHandle out;
+    if (!stdout_path.empty()) {
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        out = owned_file(CreateFileW(stdout_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa,
+                                     CREATE_ALWAYS, 0, nullptr));
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = out.get();
+        si.hStdError = out.get();
+        si.hStdInput = nullptr;
+    }
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, out ? TRUE : FALSE,
+                        CREATE_UNICODE_ENVIRONMENT, env.data(), nullptr, &si, &pi))
+        return std::nullopt;
+    CloseHandle(pi.hThread);
+    Process p;
+    p.handle = UniqueHandle(pi.hProcess);
+    p.pid = pi.dwProcessId;
+    return p;
+}
+
+namespace {
+
+struct WindowSearch {
+    const wchar_t* class_name;
+    DWORD pid;  // 0: any process
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collect_window(HWND hwnd, LPARAM lparam) {
+    auto* search = reinterpret_cast<WindowSearch*>(lparam);
+    wchar_t name[256];
+    if (!GetClassNameW(hwnd, name, 256) || wcscmp(name, search->class_name) != 0) return TRUE;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (search->pid == 0 || owner == search->pid) search->found.push_back(hwnd);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> windows_of_class(const wchar_t* class_name) {
+    WindowSearch search{class_name, 0, {}};
+    EnumWindows(collect_window, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms) {
+    HWND hwnd = nullptr;
+    eventually(ms, [&] {
+        WindowSearch search{class_name, pid, {}};
+        EnumWindows(collect_window, reinterpret_cast<LPARAM>(&search));
+        if (!search.found.empty()) hwnd = search.found.front();
+        return hwnd != nullptr;
+    });
+    return hwnd;
+}
+
+}  // namespace brim::test

@@ -1,0 +1,108 @@
+// The settings file on a real Windows file system: where it lives, and that a save which fails
+// at any step leaves the old file or the new one, whole, and no temporary file behind.
+#include <gtest/gtest.h>
+
+#include "config.hpp"
+#include "harness.hpp"
+
+namespace brim::test {
+namespace {
+
+struct ScopedAppData {
+    std::wstring old;
+    bool had = false;
+    explicit ScopedAppData(const std::wstring& value) {
+        wchar_t buffer[MAX_PATH];
+        const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
+        had = n > 0 && n < MAX_PATH;
+        if (had) old.assign(buffer, n);
+        SetEnvironmentVariableW(L"APPDATA", value.empty() ? nullptr : value.c_str());
+    }
+    ~ScopedAppData() { SetEnvironmentVariableW(L"APPDATA", had ? old.c_str() : nullptr); }
+};
+
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST(SettingsFile, LivesUnderAppDataAndIsCreatedWithItsFolders) {
+    const std::wstring appdata = fresh_folder(L"cfg") + L"\\deeper\\roaming";
+    ScopedAppData scope(appdata);
+    EXPECT_EQ(settings_path(), appdata + L"\\Brimlight\\dock.ini");
+
+    Settings s;
+    s.position_known = true;
+    s.x = -1280;
+    s.y = 40;
+    s.flow = Flow::row_rtl;
+    s.hidden = {"battery", "net_up"};
+    save_settings(s);
+    EXPECT_EQ(read_file(appdata + L"\\Brimlight\\dock.ini"),
+              "x=-1280\ny=40\npinned=0\ntopmost=1\nflow=rtl\nhidden=battery,net_up\n");
+    const Settings back = load_settings();
+    EXPECT_EQ(back.x, -1280);
+    EXPECT_EQ(back.hidden, s.hidden);
+    EXPECT_EQ(back.flow, Flow::row_rtl);
+}
+
+TEST(SettingsFile, WithoutAppDataNothingIsReadOrWritten) {
+    ScopedAppData scope(L"");
+    EXPECT_EQ(settings_path(), std::nullopt);
+    const Settings s = load_settings();
+    EXPECT_TRUE(s.topmost);
+    EXPECT_FALSE(s.position_known);
+    save_settings(s);  // must simply do nothing
+}
+
+TEST(SettingsFile, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
+    const std::string old_text = "x=1\ny=2\npinned=1\ntopmost=1\nflow=ltr\nhidden=cpu\n";
+    const std::string new_text = "pinned=0\ntopmost=0\nflow=vertical\nhidden=\n";
+    for (WriteStep step : {WriteStep::create_temp, WriteStep::write, WriteStep::flush,
+                           WriteStep::close, WriteStep::replace}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        const std::wstring path = fresh_folder(L"save") + L"\\dock.ini";
+        ASSERT_TRUE(write_file(path, old_text));
+        EXPECT_FALSE(write_file_replacing(path, new_text, step));
+        EXPECT_EQ(read_file(path), old_text);
+        EXPECT_FALSE(exists(path + L".new"));
+    }
+}
+
+TEST(SettingsFile, ASaveReplacesTheOldFileAndAFirstSaveCreatesIt) {
+    const std::wstring folder = fresh_folder(L"save");
+    const std::wstring path = folder + L"\\dock.ini";
+    EXPECT_TRUE(write_file_replacing(path, "pinned=1\n"));
+    EXPECT_EQ(read_file(path), "pinned=1\n");
+    ASSERT_TRUE(write_file(path + L".new", "stale half-written text"));
+    EXPECT_TRUE(write_file_replacing(path, "pinned=0\n"));
+    EXPECT_EQ(read_file(path), "pinned=0\n");
+    EXPECT_FALSE(exists(path + L".new"));
+}
+
+TEST(SettingsFile, ASaveOverAFileHeldOpenWithoutDeleteSharingFailsCleanly) {
+    const std::wstring path = fresh_folder(L"save") + L"\\dock.ini";
+    ASSERT_TRUE(write_file(path, "pinned=1\n"));
+    UniqueHandle holder = owned_file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    EXPECT_FALSE(write_file_replacing(path, "pinned=0\n"));
+    holder.reset();
+    EXPECT_EQ(read_file(path), "pinned=1\n");
+    EXPECT_FALSE(exists(path + L".new"));
+}
+
+TEST(SettingsFile, AFolderInTheWayOfTheFileGivesDefaultsAndAFailedSave) {
+    const std::wstring appdata = fresh_folder(L"cfg");
+    ScopedAppData scope(appdata);
+    ASSERT_TRUE(create_folders(appdata + L"\\Brimlight\\dock.ini"));
+    EXPECT_FALSE(load_settings().pinned);
+    Settings s;
+    s.pinned = true;
+    save_settings(s);
+    EXPECT_EQ(GetFileAttributesW((appdata + L"\\Brimlight\\dock.ini").c_str()) &
+                  FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+}  // namespace
+}  // namespace brim::test
