@@ -1,0 +1,92 @@
+// Storage descriptor decoding, the drive-kind cache and the disk temperature plan.
+#include "core/drives.hpp"
+
+#include <utility>
+
+namespace brim {
+namespace {
+
+std::uint32_t read_u32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 |
+           static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+std::uint16_t read_u16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// Bus types that name the kind by themselves; every other bus falls through to the seek penalty.
+struct BusKind {
+    std::uint32_t bus;
+    const char* kind;
+};
+constexpr BusKind bus_kinds[] = {
+    {7, "USB"}, {12, "SD"}, {13, "SD"}, {14, "Virtual"}, {15, "Virtual"}, {17, "NVMe"},
+};
+
+constexpr std::size_t descriptor_min_bytes = 40;
+constexpr std::size_t bus_type_offset = 28;
+constexpr std::size_t seek_penalty_min_bytes = 12;
+constexpr std::size_t seek_penalty_offset = 8;
+
+constexpr std::size_t temperature_min_bytes = 40;  // 24-byte header and one 16-byte entry
+constexpr std::size_t temperature_count_offset = 12;
+constexpr std::size_t first_temperature_offset = 26;
+
+}  // namespace
+
+std::optional<std::string> drive_kind(QueryAnswer device_descriptor, QueryAnswer seek_penalty) {
+    if (device_descriptor && device_descriptor->size() >= descriptor_min_bytes) {
+        const std::uint32_t bus = read_u32(*device_descriptor, bus_type_offset);
+        for (const BusKind& entry : bus_kinds) {
+            if (entry.bus == bus) return std::string(entry.kind);
+        }
+    }
+    if (seek_penalty && seek_penalty->size() >= seek_penalty_min_bytes) {
+        return std::string(((*seek_penalty)[seek_penalty_offset] & 1) ? "HDD" : "SSD");
+    }
+    return std::nullopt;
+}
+
+std::optional<double> disk_temperature(QueryAnswer answer) {
+    if (!answer || answer->size() < temperature_min_bytes) return std::nullopt;
+    if (read_u16(*answer, temperature_count_offset) == 0) return std::nullopt;
+    const auto celsius = static_cast<std::int16_t>(read_u16(*answer, first_temperature_offset));
+    if (celsius < 1 || celsius > 149) return std::nullopt;
+    return static_cast<double>(celsius);
+}
+
+double drive_used_percent(const DriveSpace& drive) {
+    const std::uint64_t used = drive.free > drive.total ? 0 : drive.total - drive.free;
+    return static_cast<double>(used) * 100.0 / static_cast<double>(drive.total);
+}
+
+std::optional<std::optional<std::string>> cached_drive_kind(DriveKindCache& cache, char letter) {
+    if (letter < 'A' || letter > 'Z') return std::nullopt;
+    std::lock_guard guard(cache.lock);
+    return cache.kinds[static_cast<std::size_t>(letter - 'A')];
+}
+
+void remember_drive_kind(DriveKindCache& cache, char letter, std::optional<std::string> kind) {
+    if (letter < 'A' || letter > 'Z') return;
+    std::lock_guard guard(cache.lock);
+    cache.kinds[static_cast<std::size_t>(letter - 'A')] = std::move(kind);
+}
+
+std::vector<std::uint32_t> disks_to_ask(const DiskTempPlan& plan) {
+    if (plan.first_pass_done) return plan.answered;
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t disk = 0; disk <= max_disk_number; ++disk)
+        all.push_back(disk);
+    return all;
+}
+
+void finish_pass(DiskTempPlan& plan, const std::vector<DriveTemp>& temps) {
+    if (plan.first_pass_done) return;
+    plan.first_pass_done = true;
+    for (const DriveTemp& t : temps)
+        plan.answered.push_back(t.disk);
+}
+
+}  // namespace brim

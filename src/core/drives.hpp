@@ -1,0 +1,53 @@
+// What the storage queries' answer bytes mean: the kind label of a volume from its device
+// descriptor and seek-penalty answers, and a disk's own temperature from its temperature
+// descriptor. Also the per-process cache of kinds and the drive worker's list of disks to ask.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/snapshot.hpp"
+
+namespace brim {
+
+// The bytes a storage property query returned, or nothing when the call failed.
+using QueryAnswer = std::optional<std::span<const std::uint8_t>>;
+
+// "USB", "SD", "Virtual", "NVMe" from the descriptor's bus type, else "HDD" or "SSD" from the
+// seek penalty; nothing when neither answer is usable.
+std::optional<std::string> drive_kind(QueryAnswer device_descriptor, QueryAnswer seek_penalty);
+
+// The first temperature entry in whole degrees Celsius, when the answer is complete and the value
+// is plausible (1 to 149).
+std::optional<double> disk_temperature(QueryAnswer temperature_descriptor);
+
+// Space in use, percent of the volume; 0 used when the free figure exceeds the size.
+double drive_used_percent(const DriveSpace& drive);
+
+// Drive kinds by letter, worked out once per process (an unknown kind is remembered too). The
+// lock is held only for the look-up and for the store, never while a volume is queried.
+struct DriveKindCache {
+    std::mutex lock;
+    std::array<std::optional<std::optional<std::string>>, 26> kinds;  // by letter, A to Z
+};
+// Outer nothing: not worked out yet. Inner nothing: worked out, unknown.
+std::optional<std::optional<std::string>> cached_drive_kind(DriveKindCache& cache, char letter);
+void remember_drive_kind(DriveKindCache& cache, char letter, std::optional<std::string> kind);
+
+inline constexpr std::uint32_t max_disk_number = 7;
+
+// The disks the drive worker asks for a temperature: all of 0 to 7 on the first pass, afterwards
+// only those that answered on the first pass.
+struct DiskTempPlan {
+    bool first_pass_done = false;
+    std::vector<std::uint32_t> answered;
+};
+std::vector<std::uint32_t> disks_to_ask(const DiskTempPlan& plan);
+void finish_pass(DiskTempPlan& plan, const std::vector<DriveTemp>& temps);
+
+}  // namespace brim

@@ -1,0 +1,58 @@
+// The rules behind the simple readers: CPU load and network throughput as deltas between two
+// samples, and the memory and battery figures. The Windows side fetches the raw numbers; these
+// functions decide what they mean.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/snapshot.hpp"
+
+namespace brim {
+
+// The system's idle, kernel and user times, 100-nanosecond units. Kernel time includes idle time.
+struct SystemTimes {
+    std::uint64_t idle = 0;
+    std::uint64_t kernel = 0;
+    std::uint64_t user = 0;
+};
+
+// Stores the sample in the sampler whatever the outcome; the load over the interval since the
+// previous sample, or nothing on the first sample, when no time passed or the idle time went back.
+std::optional<double> cpu_load_step(CpuSampler& sampler, const SystemTimes& times);
+
+// Used and total bytes; nothing when the system reports no total.
+std::optional<MemoryUse> memory_from_status(std::uint64_t total_physical,
+                                            std::uint64_t available_physical);
+
+// The power status bytes as the system gives them: AC line (0 off, 1 on, 255 unknown), battery
+// flag (bit 7: no system battery) and life percent (255: unknown).
+std::optional<Battery> battery_from_status(std::uint8_t ac_line, std::uint8_t battery_flag,
+                                           std::uint8_t life_percent);
+
+// What the battery tracker follows: the drain, 0 on mains and 100 - percent on battery.
+std::optional<double> battery_drain(const std::optional<Battery>& battery);
+
+// The octet counters of one network interface row, with the fields that decide whether it counts.
+struct InterfaceRow {
+    bool hardware_interface = false;  // not a software, filter, tunnel or virtual interface
+    std::uint32_t oper_status = 0;    // 1 up
+    std::uint32_t type = 0;           // 24 software loopback
+    std::uint64_t in_octets = 0;
+    std::uint64_t out_octets = 0;
+};
+
+struct NetTotals {
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+};
+
+// Adds the row to the totals when it is a physical adapter that is up and not a loopback.
+void add_interface_row(NetTotals& totals, const InterfaceRow& row);
+
+// Stores the totals and now in the sampler; the rates since the previous sample, or nothing on the
+// first sample or when no time passed. A total that went down counts as 0 for that interval.
+std::optional<NetRate> net_rate_step(NetSampler& sampler, const NetTotals& totals,
+                                     std::uint64_t now);
+
+}  // namespace brim

@@ -1,0 +1,140 @@
+// Storage answers as bytes: the drive kind from the device descriptor's bus type and the seek
+// penalty, the disk temperature from the temperature descriptor, the per-process kind cache and
+// the drive worker's list of disks to ask.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/drives.hpp"
+
+namespace brim {
+namespace {
+
+std::vector<std::uint8_t> descriptor(std::uint32_t bus, std::size_t size = 1024) {
+    std::vector<std::uint8_t> b(size, 0);
+    if (size >= 32) {
+        for (int i = 0; i < 4; ++i)
+            b[28 + i] = static_cast<std::uint8_t>(bus >> (8 * i));
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> penalty(bool has_penalty, std::size_t size = 12) {
+    std::vector<std::uint8_t> b(size, 0);
+    if (size > 8) b[8] = has_penalty ? 0x01 : 0xFE;  // only the lowest bit counts
+    return b;
+}
+
+std::vector<std::uint8_t> temperature(std::uint16_t count, std::int16_t celsius,
+                                      std::size_t size = 512) {
+    std::vector<std::uint8_t> b(size, 0);
+    if (size >= 14) {
+        b[12] = static_cast<std::uint8_t>(count);
+        b[13] = static_cast<std::uint8_t>(count >> 8);
+    }
+    if (size >= 28) {
+        const auto u = static_cast<std::uint16_t>(celsius);
+        b[26] = static_cast<std::uint8_t>(u);
+        b[27] = static_cast<std::uint8_t>(u >> 8);
+    }
+    return b;
+}
+
+QueryAnswer answer(const std::optional<std::vector<std::uint8_t>>& bytes) {
+    if (!bytes) return std::nullopt;
+    return std::span<const std::uint8_t>(*bytes);
+}
+
+TEST(Drives, KindFromBusTypeThenSeekPenalty) {
+    using Bytes = std::optional<std::vector<std::uint8_t>>;
+    const struct {
+        const char* name;
+        Bytes device;
+        Bytes seek;
+        std::optional<std::string> kind;
+    } cases[] = {
+        {"NVMe system disk has no seek penalty but is NVMe", descriptor(17), penalty(false),
+         "NVMe"},
+        {"SATA SSD", descriptor(11), penalty(false), "SSD"},
+        {"SATA hard disk", descriptor(11), penalty(true), "HDD"},
+        {"USB hard disk is USB", descriptor(7), penalty(true), "USB"},
+        {"SD card", descriptor(12), std::nullopt, "SD"},
+        {"MMC", descriptor(13), std::nullopt, "SD"},
+        {"virtual disk", descriptor(14), penalty(false), "Virtual"},
+        {"file-backed virtual disk", descriptor(15), penalty(true), "Virtual"},
+        {"RAID falls through to the seek penalty", descriptor(8), penalty(true), "HDD"},
+        {"storage spaces fall through too", descriptor(16), penalty(false), "SSD"},
+        {"a short descriptor is not used", descriptor(17, 39), penalty(false), "SSD"},
+        {"a 40-byte descriptor is used", descriptor(17, 40), penalty(false), "NVMe"},
+        {"descriptor call failed", std::nullopt, penalty(true), "HDD"},
+        {"a short seek-penalty answer is not used", descriptor(11), penalty(true, 11),
+         std::nullopt},
+        {"neither answer", std::nullopt, std::nullopt, std::nullopt},
+        {"an unknown bus and no seek answer", descriptor(11), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(drive_kind(answer(c.device), answer(c.seek)), c.kind) << c.name;
+    }
+}
+
+TEST(Drives, DiskTemperatureFromTheFirstEntry) {
+    using Bytes = std::optional<std::vector<std::uint8_t>>;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::optional<double> celsius;
+    } cases[] = {
+        {"a usual reading", temperature(1, 38), 38.0},
+        {"several entries: the first counts", temperature(3, 41), 41.0},
+        {"0 degrees is dropped", temperature(1, 0), std::nullopt},
+        {"150 degrees is dropped", temperature(1, 150), std::nullopt},
+        {"149 degrees is kept", temperature(1, 149), 149.0},
+        {"1 degree is kept", temperature(1, 1), 1.0},
+        {"negative is dropped", temperature(1, -5), std::nullopt},
+        {"no entries", temperature(0, 38), std::nullopt},
+        {"cut before the entry ends", temperature(1, 38, 39), std::nullopt},
+        {"exactly header and one entry", temperature(1, 38, 40), 38.0},
+        {"the query failed", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(disk_temperature(answer(c.bytes)), c.celsius) << c.name;
+    }
+}
+
+TEST(Drives, UsedPercentNeverGoesNegative) {
+    EXPECT_EQ(drive_used_percent(DriveSpace{1000, 250, std::nullopt, 'C'}), 75.0);
+    EXPECT_EQ(drive_used_percent(DriveSpace{1000, 1500, std::nullopt, 'C'}), 0.0);
+    EXPECT_EQ(drive_used_percent(DriveSpace{1000, 0, std::nullopt, 'C'}), 100.0);
+}
+
+TEST(Drives, KindCacheRemembersUnknownKindsToo) {
+    DriveKindCache cache;
+    EXPECT_EQ(cached_drive_kind(cache, 'C'), std::nullopt);
+    remember_drive_kind(cache, 'C', "NVMe");
+    remember_drive_kind(cache, 'E', std::nullopt);
+    EXPECT_EQ(cached_drive_kind(cache, 'C'), std::optional<std::optional<std::string>>("NVMe"));
+    const auto unknown = cached_drive_kind(cache, 'E');
+    ASSERT_TRUE(unknown.has_value()) << "an unknown kind is worked out only once";
+    EXPECT_EQ(*unknown, std::nullopt);
+    EXPECT_EQ(cached_drive_kind(cache, 'D'), std::nullopt);
+    EXPECT_EQ(cached_drive_kind(cache, '#'), std::nullopt);
+}
+
+TEST(Drives, OnlyDisksThatAnsweredTheFirstPassAreAskedAgain) {
+    DiskTempPlan plan;
+    EXPECT_EQ(disks_to_ask(plan), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    finish_pass(plan, {{0, 35.0}, {3, 41.0}});
+    EXPECT_EQ(disks_to_ask(plan), (std::vector<std::uint32_t>{0, 3}));
+    // A disk that answers only later is never added; one that stops answering is still asked.
+    finish_pass(plan, {{0, 36.0}, {5, 30.0}});
+    EXPECT_EQ(disks_to_ask(plan), (std::vector<std::uint32_t>{0, 3}));
+
+    DiskTempPlan silent;
+    finish_pass(silent, {});
+    EXPECT_TRUE(disks_to_ask(silent).empty()) << "no disk answered the first pass: ask none";
+}
+
+}  // namespace
+}  // namespace brim
