@@ -55,7 +55,9 @@ TEST(Wire, DecodingTakesTheTemperatureOnlyInsideItsRange) {
         SCOPED_TRACE(c.t);
         const auto reply = decode_reply(encode_reply(c.t, {}));
         EXPECT_EQ(reply.temperature_c.has_value(), c.present);
-        if (c.present) EXPECT_EQ(*reply.temperature_c, c.t);
+        if (c.present) {
+            EXPECT_EQ(*reply.temperature_c, c.t);
+        }
     }
 }
 

@@ -66,7 +66,9 @@ TEST(Startup, OnlyTheExactProbeSwitchSelectsTheReport) {
         ASSERT_TRUE(started);
         HWND hwnd = wait_for_window(L"Brimlight", started->pid, start_wait_ms);
         EXPECT_NE(hwnd, nullptr) << "argument " << narrow(near_miss) << " must start the dock";
-        if (hwnd) EXPECT_EQ(close_dock(*started, hwnd), std::optional<DWORD>(0));
+        if (hwnd) {
+            EXPECT_EQ(close_dock(*started, hwnd), std::optional<DWORD>(0));
+        }
     }
 }
 
