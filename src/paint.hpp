@@ -1,17 +1,37 @@
 // Painting the dock: the fonts and icon for one display scale, keeping the handle on a monitor,
-// and composing frames onto the layered window.
+// composing frames onto the layered window, and the owner-drawn quick-menu items.
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/gauges.hpp"
+#include "core/geometry.hpp"
+#include "core/layout.hpp"
+#include "core/scene.hpp"
 
 namespace brim {
 
 struct DockState;
 
-// Fonts and icon for one display scale; filled by the painting code.
-struct PaintResources {};
+// The dock's fonts and application icon for one display scale. Null handles are ones that could
+// not be made: selecting a null font leaves the previous one, a null icon is not drawn.
+struct PaintResources {
+    HFONT value_font = nullptr;   // "Segoe UI" 11 px, weight 600
+    HFONT label_font = nullptr;   // "Segoe UI" 10.5 px
+    HFONT detail_font = nullptr;  // "Segoe UI" 9.5 px
+    HFONT icon_font = nullptr;    // "Segoe MDL2 Assets" 15 px
+    HICON app_icon = nullptr;     // icon resource 1 at 30 px
+    std::int32_t icon_size = 0;   // the icon's side in pixels; 0 without an icon
+};
 
 PaintResources create_paint_resources(float scale);
+// Deletes the fonts and destroys the icon; the record is empty afterwards.
 void release_paint_resources(PaintResources& resources);
 
 // Keeps the saved handle position inside a monitor's work area (never saves).
@@ -20,5 +40,42 @@ void clamp_position(DockState& state);
 // Builds the gauges and, when the frame differs from the last one (or force is set), places the
 // window and composes a new frame.
 void paint(DockState& state, bool force);
+
+// The frame of the state's current placement and grid with these gauges and this worst level:
+// what paint composes once it has placed the window.
+Scene describe_frame(const DockState& state, std::span<const Gauge> gauges, Level worst);
+
+// The displays with their whole and work rectangles, as placement takes them.
+std::vector<Monitor> current_monitors();
+
+// Composes one frame of the scene in a 32-bit top-down section: the system draws the fill, icon
+// and texts, then the rasteriser its shapes. Nothing when the section cannot be made.
+std::optional<std::vector<std::uint32_t>> compose_pixels(const Scene& scene,
+                                                         const PaintResources& resources);
+
+// Composes the scene and hands it to the window at `window` (screen pixels) with per-pixel alpha;
+// the one call moves, sizes and repaints the window. False when the frame could not be made (the
+// window keeps its previous image).
+bool compose_frame(HWND hwnd, const Rect& window, const Scene& scene,
+                   const PaintResources& resources);
+
+// UTF-8 text in `font` and colour 0xRRGGBB, with the system's text format flags.
+void draw_text(HDC dc, std::string_view utf8, const RECT& box, HFONT font, std::uint32_t colour,
+               UINT flags);
+
+// One owner-drawn quick-menu item as its menu hands it over; nothing for an item index outside
+// the menu's entry list.
+struct MenuItemLook {
+    std::string_view text;  // UTF-8
+    bool marked = false;    // shows the check glyph, in the accent colour
+};
+
+// For WM_MEASUREITEM: the item's width and height at the window's DPI (an empty text when there is
+// no item).
+SIZE measure_menu_item(HWND hwnd, std::optional<MenuItemLook> item);
+
+// For WM_DRAWITEM: the item's background, check glyph and text (nothing when there is no item).
+void draw_menu_item(HWND hwnd, std::optional<MenuItemLook> item, UINT item_state, HDC dc,
+                    const RECT& rect);
 
 }  // namespace brim

@@ -1,0 +1,239 @@
+// The gauge catalogue: one pure pass over the snapshot that yields the panel's gauges in their
+// fixed order, with the value texts, ring fills and colour levels the painter draws.
+#include "core/gauges.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "core/number.hpp"
+
+namespace brim {
+namespace {
+
+constexpr char degree[] = "\u00B0";
+
+std::string percent_text(double v) {
+    return format_fixed(v, 0) + "%";
+}
+std::string degrees_text(double v) {
+    return format_fixed(v, 0) + degree;
+}
+
+std::uint8_t bar_from(double v) {
+    return static_cast<std::uint8_t>(std::clamp(round_i32(v), 0, 100));
+}
+
+// A percentage or temperature gauge: with a reading it shows the value, fills the ring by the
+// rounded reading and takes the tracker's level; without one it shows "—" in no colour.
+Gauge reading_gauge(std::string key, std::string label, std::optional<double> reading,
+                    std::string (*text)(double), Level level) {
+    Gauge g;
+    g.key = std::move(key);
+    g.label = std::move(label);
+    if (reading) {
+        g.value_text = text(*reading);
+        g.has_bar = true;
+        g.bar_percent = bar_from(*reading);
+        g.level = level;
+    } else {
+        g.value_text = absent_text;
+    }
+    return g;
+}
+
+// A gauge that only shows a text: no arc, no colour of its own.
+Gauge text_gauge(std::string key, std::string label, std::string value) {
+    Gauge g;
+    g.key = std::move(key);
+    g.label = std::move(label);
+    g.value_text = std::move(value);
+    g.level = level_neutral;
+    return g;
+}
+
+// used * 100 / total; nothing when the total is 0 (the readers never hand one over, and a
+// division by zero must not reach the screen as "inf%").
+std::optional<double> percent_of(std::uint64_t used, std::uint64_t total) {
+    if (total == 0) return std::nullopt;
+    return static_cast<double>(used) * 100.0 / static_cast<double>(total);
+}
+
+const LevelTracker* drive_tracker(const MetricsSnapshot& s, char letter) {
+    for (const DriveLevel& d : s.drive_levels) {
+        if (d.letter == letter) return &d.tracker;
+    }
+    return nullptr;
+}
+
+const LevelTracker* disk_temp_tracker(const MetricsSnapshot& s, std::uint32_t disk) {
+    for (const DiskTempLevel& d : s.disk_temp_levels) {
+        if (d.disk == disk) return &d.tracker;
+    }
+    return nullptr;
+}
+
+std::string drive_key(char letter) {
+    return std::string("disk_") + letter;
+}
+std::string disk_temp_key(std::uint32_t disk) {
+    return "drive" + format_int(disk);
+}
+
+}  // namespace
+
+std::uint32_t level_colour(std::uint8_t level) {
+    switch (level) {
+        case level_normal:
+            return 0x22C55E;
+        case level_warning:
+            return 0xF59E0B;
+        case level_critical:
+            return 0xEF4444;
+        default:
+            return 0x6B7280;
+    }
+}
+
+std::string fan_label(std::uint8_t tag) {
+    const unsigned source = tag >> 6;
+    const unsigned index = tag & 0x3Fu;
+    // The CPU fan header is the second fan of a Nuvoton chip and the first of ITE and Fintek
+    // chips; Dell's SMM does not say which fan cools the processor.
+    const bool cpu_fan =
+        (source == 0 && index == 1) || ((source == 1 || source == 2) && index == 0);
+    if (cpu_fan) return "CPU fan";
+    return "Fan " + format_int(index + 1);
+}
+
+std::string format_size(std::uint64_t used, std::uint64_t total) {
+    constexpr double gib = 1073741824.0;
+    const double used_g = static_cast<double>(used) / gib;
+    const double total_g = static_cast<double>(total) / gib;
+    if (total_g >= 1000.0) {
+        return format_fixed(used_g / 1024.0, 1) + "/" + format_fixed(total_g / 1024.0, 1) + " TB";
+    }
+    const int decimals = total_g >= 100.0 ? 0 : 1;
+    return format_fixed(used_g, decimals) + "/" + format_fixed(total_g, decimals) + " GB";
+}
+
+std::string format_rate(std::optional<double> bytes_per_second) {
+    if (!bytes_per_second) return waiting_text;
+    const double rate = *bytes_per_second;
+    const double kib = rate / 1024.0;
+    if (rate >= 1048576.0) return format_fixed(rate / 1048576.0, 1) + "M";
+    if (kib >= 10.0) return format_fixed(kib, 0) + "K";
+    if (kib >= 1.0) return format_fixed(kib, 1) + "K";
+    return "0";
+}
+
+std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
+    std::vector<Gauge> gauges;
+    const bool has_vendor = s.gpu_vendor.kind != GpuVendorKind::none;
+
+    gauges.push_back(
+        reading_gauge("cpu", s.cpu_label, s.cpu_load, percent_text, s.cpu_level.level));
+
+    const std::optional<double> ram =
+        s.memory ? percent_of(s.memory->used, s.memory->total) : std::nullopt;
+    Gauge& memory =
+        gauges.emplace_back(reading_gauge("ram", "RAM", ram, percent_text, s.ram_level.level));
+    if (ram) memory.detail_text = format_size(s.memory->used, s.memory->total);
+
+    Gauge& gpu = gauges.emplace_back(
+        reading_gauge("gpu", s.gpu_label, s.gpu_load, percent_text, s.gpu_level.level));
+    if (!s.gpu_load && s.gpu_load_reader) {
+        // The reader is open but its first rate comes only with the next GPU group.
+        gpu.value_text = waiting_text;
+        gpu.level = level_neutral;
+    }
+
+    if (has_vendor) {
+        Gauge& temp = gauges.emplace_back(reading_gauge("gpu_temp", "GPU \u00B0C", s.gpu_temp,
+                                                        degrees_text, s.gpu_temp_level.level));
+        if (!s.gpu_temp) {
+            temp.value_text = waiting_text;
+            temp.level = level_neutral;
+        }
+        if (s.gpu_fan_text) gauges.push_back(text_gauge("gpu_fan", "GPU fan", *s.gpu_fan_text));
+    }
+
+    for (const FanReading& fan : s.fans) {
+        gauges.push_back(text_gauge("fan" + format_int(fan.tag & 0x3Fu), fan_label(fan.tag),
+                                    format_int(fan.rpm)));
+    }
+
+    if (s.cpu_temp_service_up) {
+        gauges.push_back(reading_gauge("cpu_temp", "CPU \u00B0C", s.cpu_temp, degrees_text,
+                                       s.cpu_temp_level.level));
+    }
+    gauges.push_back(reading_gauge("board_temp", "Board \u00B0C", s.board_temp, degrees_text,
+                                   s.board_temp_level.level));
+
+    for (const DriveTemp& t : s.disk_temps) {
+        const std::string label = s.disk_temps.size() == 1
+                                      ? std::string("SSD \u00B0C")
+                                      : "Drive" + format_int(t.disk) + " \u00B0C";
+        const LevelTracker* tracker = disk_temp_tracker(s, t.disk);
+        gauges.push_back(reading_gauge(disk_temp_key(t.disk), label,
+                                       tracker ? std::optional<double>(t.celsius) : std::nullopt,
+                                       degrees_text, tracker ? tracker->level : level_none));
+    }
+
+    for (const DriveSpace& d : s.drives) {
+        std::string label = std::string(1, d.letter) + ":";
+        if (d.kind) label += " " + *d.kind;
+        const std::uint64_t used = d.total > d.free ? d.total - d.free : 0;
+        const LevelTracker* tracker = drive_tracker(s, d.letter);
+        const std::optional<double> in_use = tracker ? percent_of(used, d.total) : std::nullopt;
+        Gauge& g =
+            gauges.emplace_back(reading_gauge(drive_key(d.letter), std::move(label), in_use,
+                                              percent_text, tracker ? tracker->level : level_none));
+        if (in_use) g.detail_text = format_size(used, d.total);
+    }
+
+    if (s.battery) {
+        Gauge g;
+        g.key = "battery";
+        g.label = "Battery";
+        g.value_text = format_int(s.battery->percent) + "%";  // charging is not shown
+        g.has_bar = true;
+        g.bar_percent = std::min<std::uint8_t>(s.battery->percent, 100);
+        g.level = s.battery_level.level;
+        gauges.push_back(std::move(g));
+    }
+
+    const auto down = s.net_rate ? std::optional<double>(s.net_rate->down) : std::nullopt;
+    const auto up = s.net_rate ? std::optional<double>(s.net_rate->up) : std::nullopt;
+    gauges.push_back(text_gauge("net_down", "Net \u2193", format_rate(down)));
+    gauges.push_back(text_gauge("net_up", "Net \u2191", format_rate(up)));
+    return gauges;
+}
+
+void remove_hidden(std::vector<Gauge>& gauges, const Settings& settings) {
+    std::erase_if(gauges, [&](const Gauge& g) { return hidden_contains(settings, g.key); });
+}
+
+Level worst_level(const MetricsSnapshot& s, const Settings& settings, bool panel_open) {
+    Level worst = level_none;
+    auto take = [&](std::string_view key, const LevelTracker& tracker) {
+        if (!hidden_contains(settings, key)) worst = std::max(worst, tracker.level);
+    };
+    take("cpu", s.cpu_level);
+    take("ram", s.ram_level);
+    take("board_temp", s.board_temp_level);
+    take("cpu_temp", s.cpu_temp_level);
+    take("battery", s.battery_level);
+    for (const DriveLevel& d : s.drive_levels)
+        take(drive_key(d.letter), d.tracker);
+    for (const DiskTempLevel& d : s.disk_temp_levels)
+        take(disk_temp_key(d.disk), d.tracker);
+    // The GPU's readers run only while the panel is open, so the closed handle ignores them.
+    if (panel_open) {
+        take("gpu", s.gpu_level);
+        if (s.gpu_vendor.kind != GpuVendorKind::none) take("gpu_temp", s.gpu_temp_level);
+    }
+    return worst;
+}
+
+}  // namespace brim

@@ -1,0 +1,42 @@
+// The sample machine of the picture tests: one of each kind of gauge, with coloured percentages
+// and temperatures at each level, a detail line, a waiting value, an absent one, plain texts and a
+// full ring. Shared by the golden frames and the screen captures under Wine.
+#pragma once
+
+#include <cstdint>
+
+#include "core/snapshot.hpp"
+
+namespace brim::test {
+
+inline MetricsSnapshot every_kind_snapshot() {
+    constexpr std::uint64_t gib = 1ull << 30;
+    auto at = [](LevelTracker tracker, Level level) {
+        tracker.level = level;
+        return tracker;
+    };
+    MetricsSnapshot s;
+    s.cpu_load = 23.0;
+    s.cpu_level = at(cpu_level_settings, level_normal);
+    s.memory = MemoryUse{12 * gib + gib / 2, 16 * gib};
+    s.ram_level = at(ram_level_settings, level_warning);
+    s.gpu_load_reader = CounterReader{};  // open, no reading yet: waiting, no arc
+    s.gpu_vendor.kind = GpuVendorKind::nvml;
+    s.gpu_temp = 91.0;
+    s.gpu_temp_level = at(gpu_temp_level_settings, level_critical);
+    s.gpu_fan_text = "38%";
+    s.fans = {{0x01, 1180}};
+    s.cpu_temp_service_up = true;
+    s.cpu_temp = 104.0;  // a full ring
+    s.cpu_temp_level = at(cpu_temp_level_settings, level_critical);
+    s.disk_temps = {{0, 44.0}};
+    s.disk_temp_levels = {{0, disk_temp_level_settings}};  // present, level none: grey arc
+    s.drives = {{476 * gib, 166 * gib, "NVMe", 'C'}};
+    s.drive_levels = {{'C', at(drive_space_level_settings, level_normal)}};
+    s.battery = Battery{18, false};
+    s.battery_level = at(battery_level_settings, level_warning);
+    s.net_rate = NetRate{250000.0, 1536.0};
+    return s;  // board temperature absent: "—" with a bare track
+}
+
+}  // namespace brim::test

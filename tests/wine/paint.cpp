@@ -1,0 +1,530 @@
+// Painting under Wine: the composed frame of an open panel with every kind of gauge, captured from
+// the screen at scales 1.0 and 1.5 and compared with its reference picture; the real dock's first
+// paint at start-up; unforced paints; the paint resources; and the owner-drawn menu items.
+// Captures, references and difference pictures are kept in paint-artefacts/ beside the tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../golden/png.hpp"
+#include "../golden/sample.hpp"
+#include "core/frame.hpp"
+#include "core/gauges.hpp"
+#include "core/settings.hpp"
+#include "harness.hpp"
+#include "paint.hpp"
+#include "ui.hpp"
+
+namespace brim::test {
+namespace {
+
+const std::string golden_dir = std::string(BRIM_SOURCE_DIR) + "/tests/golden/";
+const std::string artefact_dir = "paint-artefacts/";
+
+// Compositing rounds differently from one system to the next by a step or two.
+constexpr int blend_tolerance = 2;
+
+LRESULT CALLBACK plain_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// A layered tool window like the dock's, with no behaviour of its own.
+struct TestWindow {
+    HWND hwnd = nullptr;
+    TestWindow() {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = plain_window_proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszClassName = L"BrimlightPaintTest";
+        RegisterClassExW(&wc);
+        hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOPMOST,
+                               wc.lpszClassName, L"paint test", WS_POPUP, 0, 0, 1, 1, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+    }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+    ~TestWindow() {
+        if (hwnd) DestroyWindow(hwnd);
+    }
+};
+
+// A dock state for the test window, with its paint resources released at the end.
+struct PaintedState {
+    std::unique_ptr<DockState> state = std::make_unique<DockState>();
+    PaintedState(HWND hwnd, float scale) {
+        state->hwnd = hwnd;
+        state->scale = scale;
+        state->paint = create_paint_resources(scale);
+    }
+    PaintedState(const PaintedState&) = delete;
+    PaintedState& operator=(const PaintedState&) = delete;
+    ~PaintedState() { release_paint_resources(state->paint); }
+};
+
+void pump(DWORD ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    } while (GetTickCount64() < until);
+}
+
+// The screen's pixels in a rectangle, as opaque 0xFFRRGGBB words.
+Image capture(const Rect& r) {
+    Image image;
+    image.width = r.right - r.left;
+    image.height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib && bits) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, image.width, image.height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+        GdiFlush();
+        const auto* words = static_cast<const std::uint32_t*>(bits);
+        image.words.assign(words, words + static_cast<std::size_t>(image.width) * image.height);
+        for (std::uint32_t& w : image.words)
+            w = 0xFF000000u | (w & 0xFFFFFFu);
+        SelectObject(mem, old);
+        DeleteObject(dib);
+    }
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return image;
+}
+
+// A premultiplied frame as it looks over the black of the empty virtual screen.
+Image over_black(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& words) {
+    Image image{width, height, words};
+    for (std::uint32_t& w : image.words)
+        w = 0xFF000000u | (w & 0xFFFFFFu);
+    return image;
+}
+
+int channel_difference(std::uint32_t a, std::uint32_t b) {
+    int worst = 0;
+    for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        worst = std::max(worst, d < 0 ? -d : d);
+    }
+    return worst;
+}
+
+// Where the system drew text or the icon (window coordinates): the part of a capture that fonts
+// may render differently.
+std::vector<Rect> system_boxes(const Scene& scene) {
+    std::vector<Rect> boxes;
+    for (const SceneStep& step : scene.steps) {
+        if (const auto* t = std::get_if<TextStep>(&step)) boxes.push_back(t->box);
+        if (const auto* i = std::get_if<IconStep>(&step)) {
+            boxes.push_back({i->left, i->top, i->left + i->size, i->top + i->size});
+        }
+    }
+    return boxes;
+}
+
+bool in_any(const std::vector<Rect>& boxes, std::int32_t x, std::int32_t y) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const Rect& r) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    });
+}
+
+struct Comparison {
+    std::size_t outside = 0;     // differing pixels outside the text and icon boxes
+    std::size_t inside = 0;      // differing pixels inside them
+    std::size_t box_pixels = 0;  // pixels inside them
+    Image marks;                 // the first picture, dimmed, with red (outside) and yellow marks
+};
+
+Comparison compare(const Image& a, const Image& b, const std::vector<Rect>& boxes, int tolerance) {
+    Comparison c;
+    c.marks = a;
+    for (std::int32_t y = 0; y < a.height; ++y) {
+        for (std::int32_t x = 0; x < a.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+            const bool boxed = in_any(boxes, x, y);
+            c.box_pixels += boxed;
+            std::uint32_t& mark = c.marks.words[i];
+            mark = 0xFF000000u | ((mark >> 2) & 0x3F3F3Fu);
+            if (channel_difference(a.words[i], b.words[i]) <= tolerance) continue;
+            (boxed ? c.inside : c.outside) += 1;
+            mark = boxed ? 0xFFFFFF00u : 0xFFFF0000u;
+        }
+    }
+    return c;
+}
+
+void keep(const std::string& name, const Image& image) {
+    std::filesystem::create_directories(artefact_dir);
+    write_png(artefact_dir + name + ".png", image);
+}
+
+// Captures the rectangle until it matches the expected picture (the X server shows a new layered
+// image a moment after the call) or the time is up; the last capture either way.
+Image capture_settled(const Rect& r, const Image& expected) {
+    Image shot;
+    eventually(3000, [&] {
+        pump(50);
+        shot = capture(r);
+        return compare(shot, expected, {}, blend_tolerance).outside == 0;
+    });
+    return shot;
+}
+
+TEST(Paint, OpenPanelWithEveryGaugeKindReachesTheScreenAsComposed) {
+    const bool rewrite = std::getenv("BRIM_REWRITE_GOLDEN") != nullptr;
+    TestWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    for (float scale : {1.0f, 1.5f}) {
+        const std::string name = "screen_panel_" + std::to_string(scale_percent(scale));
+        PaintedState painted(window.hwnd, scale);
+        DockState& state = *painted.state;
+        ASSERT_NE(state.paint.app_icon, nullptr) << "the test program carries icon resource 1";
+        state.metrics = every_kind_snapshot();
+        state.settings.position_known = true;
+        state.settings.x = 1000;
+        state.settings.y = 700;
+        clamp_position(state);
+        state.panel_open = true;
+        state.busy = true;
+        state.busy_button = 2;
+        paint(state, true);
+        ShowWindow(window.hwnd, SW_SHOWNOACTIVATE);
+        ASSERT_TRUE(state.frame_cache);
+
+        // What paint composed, composed once more from the same description.
+        const Scene scene =
+            describe_frame(state, state.frame_cache->gauges, state.frame_cache->worst_level);
+        const auto frame = compose_pixels(scene, state.paint);
+        ASSERT_TRUE(frame) << name;
+        const Image composed = over_black(scene.width, scene.height, *frame);
+        const std::vector<Rect> boxes = system_boxes(scene);
+
+        RECT placed{};
+        GetWindowRect(window.hwnd, &placed);
+        EXPECT_EQ((Rect{placed.left, placed.top, placed.right, placed.bottom}), state.window_rect)
+            << name << ": the layered update moves and sizes the window";
+
+        // Outside the system's boxes the composed frame is exactly the portable shape layer: the
+        // fill, the panel pass and the shapes came out as in the golden frames.
+        std::vector<std::uint32_t> shapes(frame->size());
+        Canvas canvas{shapes.data(), scene.width, scene.height, shapes.size()};
+        draw_shape_layer(scene, canvas);
+        const Comparison layer =
+            compare(composed, over_black(scene.width, scene.height, shapes), boxes, 0);
+        EXPECT_EQ(layer.outside, 0u) << name << ": composed frame and shape layer differ";
+        EXPECT_GT(layer.inside, 0u) << name << ": the system drew no text or icon";
+
+        // The screen shows exactly that frame.
+        const Image shot = capture_settled(state.window_rect, composed);
+        keep(name + "_capture", shot);
+        const Comparison shown = compare(shot, composed, {}, blend_tolerance);
+        keep(name + "_capture_vs_frame", shown.marks);
+        EXPECT_EQ(shown.outside, 0u) << name << ": the screen differs from the composed frame";
+
+        // And it matches the reference picture; text may render a little differently with other
+        // fonts, so inside the text and icon boxes a part of the pixels may differ.
+        const std::string reference_path = golden_dir + name + ".png";
+        if (rewrite) {
+            EXPECT_TRUE(write_png(reference_path, shot)) << reference_path;
+        } else {
+            const auto reference = read_png(reference_path);
+            ASSERT_TRUE(reference) << reference_path << " is missing; tools/golden writes it";
+            keep(name + "_reference", *reference);
+            ASSERT_EQ(reference->width, shot.width) << name;
+            ASSERT_EQ(reference->height, shot.height) << name;
+            const Comparison c = compare(shot, *reference, boxes, blend_tolerance);
+            keep(name + "_capture_vs_reference", c.marks);
+            EXPECT_EQ(c.outside, 0u) << name << ": see " << artefact_dir << name
+                                     << "_capture_vs_reference.png (red: outside text)";
+            EXPECT_LE(c.inside, c.box_pixels / 4)
+                << name << ": too much of the text differs; see " << artefact_dir << name
+                << "_capture_vs_reference.png (yellow)";
+        }
+        ShowWindow(window.hwnd, SW_HIDE);
+        pump(100);
+    }
+}
+
+TEST(Paint, AnUnforcedPaintOfTheSameFrameDrawsNothing) {
+    TestWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    PaintedState painted(window.hwnd, 1.0f);
+    DockState& state = *painted.state;
+    state.metrics = every_kind_snapshot();
+    state.settings.position_known = true;
+    state.settings.x = 600;
+    state.settings.y = 500;
+    state.panel_open = true;
+    paint(state, true);
+    const Rect placed = state.window_rect;
+
+    // Move the window away behind the painter's back: only a paint that draws puts it back.
+    auto moved_away = [&] {
+        SetWindowPos(window.hwnd, nullptr, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    auto window_at = [&] {
+        RECT r{};
+        GetWindowRect(window.hwnd, &r);
+        return Rect{r.left, r.top, r.right, r.bottom};
+    };
+    moved_away();
+    paint(state, false);
+    EXPECT_EQ(window_at().left, 5) << "nothing changed, nothing drawn";
+
+    paint(state, true);
+    EXPECT_EQ(window_at(), placed) << "a forced paint draws";
+
+    moved_away();
+    state.busy = true;  // not in the signature: whoever sets it paints with force
+    paint(state, false);
+    EXPECT_EQ(window_at().left, 5);
+
+    state.settings.pinned = true;
+    paint(state, false);
+    EXPECT_EQ(window_at(), placed) << "the pin is in the signature";
+
+    moved_away();
+    state.metrics.cpu_load = 24.0;  // a new value text
+    paint(state, false);
+    EXPECT_EQ(window_at(), placed);
+
+    moved_away();
+    state.frame_cache.reset();  // what a changed connection flag does
+    paint(state, false);
+    EXPECT_EQ(window_at(), placed);
+}
+
+TEST(Paint, TheDockStartsAsItsHandleAtTheDefaultCorner) {
+    // Everything that could colour the handle is hidden, so it shows level none (grey) whatever
+    // this machine reads.
+    Settings settings;
+    settings.hidden = {"cpu", "ram", "board_temp", "cpu_temp", "battery"};
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        settings.hidden.push_back(std::string("disk_") + letter);
+    for (int disk = 0; disk < 8; ++disk)
+        settings.hidden.push_back("drive" + std::to_string(disk));
+    const std::wstring appdata = fresh_folder(L"appdata");
+    CreateDirectoryW((appdata + L"\\Brimlight").c_str(), nullptr);
+    ASSERT_TRUE(write_file(appdata + L"\\Brimlight\\dock.ini", render_settings(settings)));
+
+    auto dock = start(program_path(L"brimlight.exe"), L"", {{L"APPDATA", appdata}});
+    ASSERT_TRUE(dock);
+    HWND hwnd = wait_for_window(L"Brimlight", dock->pid, 10000);
+    ASSERT_NE(hwnd, nullptr);
+
+    const float scale = std::max(1.0f, static_cast<float>(GetDpiForWindow(hwnd)) / 96.0f);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    const HandleMetrics m = handle_metrics(scale);
+    const Rect expected{info.rcWork.right - (m.margin + m.size),
+                        info.rcWork.bottom - (m.margin + m.size), info.rcWork.right - m.margin,
+                        info.rcWork.bottom - m.margin};
+    Rect at{};
+    const bool placed = eventually(5000, [&] {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        at = {r.left, r.top, r.right, r.bottom};
+        return at == expected && IsWindowVisible(hwnd);
+    });
+    EXPECT_TRUE(placed) << "window at " << at.left << "," << at.top << "," << at.right << ","
+                        << at.bottom << ", expected " << expected.left << "," << expected.top;
+
+    if (scale == 1.0f) {
+        const auto golden = read_png(golden_dir + "handle_level0.png");
+        ASSERT_TRUE(golden);
+        const Image handle = over_black(golden->width, golden->height, golden->words);
+        const Image shot = capture_settled(expected, handle);
+        keep("startup_handle_capture", shot);
+        const Comparison c = compare(shot, handle, {}, blend_tolerance);
+        keep("startup_handle_vs_golden", c.marks);
+        EXPECT_EQ(c.outside, 0u) << "the closed grey handle with its plus sign";
+    }
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(dock->wait(10000), std::optional<DWORD>(0));
+}
+
+TEST(Paint, ResourcesForOneScale) {
+    const struct {
+        float scale;
+        LONG value, label, detail, icon_font;
+        std::int32_t icon;
+    } cases[] = {
+        {1.0f, 11, 11, 10, 15, 30}, {1.5f, 17, 16, 14, 23, 45}, {2.0f, 22, 21, 19, 30, 60}};
+    for (const auto& c : cases) {
+        PaintResources r = create_paint_resources(c.scale);
+        const struct {
+            HFONT font;
+            LONG height;
+            LONG weight;
+            const wchar_t* face;
+        } fonts[] = {{r.value_font, c.value, FW_SEMIBOLD, L"Segoe UI"},
+                     {r.label_font, c.label, FW_NORMAL, L"Segoe UI"},
+                     {r.detail_font, c.detail, FW_NORMAL, L"Segoe UI"},
+                     {r.icon_font, c.icon_font, FW_NORMAL, L"Segoe MDL2 Assets"}};
+        for (const auto& f : fonts) {
+            ASSERT_NE(f.font, nullptr) << c.scale;
+            LOGFONTW lf{};
+            ASSERT_EQ(GetObjectW(f.font, sizeof lf, &lf), static_cast<int>(sizeof lf));
+            EXPECT_EQ(lf.lfHeight, -f.height) << c.scale << " " << narrow(f.face);
+            EXPECT_EQ(lf.lfWeight, f.weight) << c.scale;
+            EXPECT_EQ(lf.lfQuality, CLEARTYPE_QUALITY);
+            EXPECT_STREQ(lf.lfFaceName, f.face);
+        }
+        ASSERT_NE(r.app_icon, nullptr) << c.scale;
+        EXPECT_EQ(r.icon_size, c.icon);
+        ICONINFO icon{};
+        ASSERT_TRUE(GetIconInfo(r.app_icon, &icon));
+        BITMAP colour{};
+        GetObjectW(icon.hbmColor ? icon.hbmColor : icon.hbmMask, sizeof colour, &colour);
+        EXPECT_EQ(colour.bmWidth, c.icon) << c.scale;
+        if (icon.hbmColor) DeleteObject(icon.hbmColor);
+        if (icon.hbmMask) DeleteObject(icon.hbmMask);
+
+        const HFONT value_font = r.value_font;
+        release_paint_resources(r);
+        EXPECT_EQ(r.value_font, nullptr);
+        EXPECT_EQ(r.app_icon, nullptr);
+        EXPECT_EQ(GetObjectType(value_font), 0u) << "the font is deleted";
+    }
+}
+
+// A memory context over a 32-bit section for drawing menu items into.
+struct ItemCanvas {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    std::uint32_t* bits = nullptr;
+    std::int32_t width, height;
+    ItemCanvas(std::int32_t w, std::int32_t h) : width(w), height(h) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* pixels = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+        bits = static_cast<std::uint32_t*>(pixels);
+        previous = SelectObject(dc, bitmap);
+        std::fill(bits, bits + static_cast<std::size_t>(w) * h, 0x00ABCDEFu);
+    }
+    ItemCanvas(const ItemCanvas&) = delete;
+    ItemCanvas& operator=(const ItemCanvas&) = delete;
+    ~ItemCanvas() {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    std::uint32_t at(std::int32_t x, std::int32_t y) const {
+        GdiFlush();
+        return bits[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu;
+    }
+    // Pixels of the rectangle not equal to the background colour.
+    std::vector<std::uint32_t> ink(const RECT& r, std::uint32_t background) const {
+        GdiFlush();
+        std::vector<std::uint32_t> found;
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            for (LONG x = r.left; x < r.right; ++x) {
+                const std::uint32_t w = bits[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu;
+                if (w != background) found.push_back(w);
+            }
+        }
+        return found;
+    }
+};
+
+std::uint32_t rgb_of(COLORREF c) {
+    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
+TEST(Paint, MenuItemsMeasureTheirTextPlusTheGlyphColumnAndMargins) {
+    TestWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    const std::uint32_t dpi = std::max(96u, static_cast<unsigned>(GetDpiForWindow(window.hwnd)));
+    HFONT font = CreateFontW(menu_font_height(dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+    HDC dc = GetDC(window.hwnd);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (const char* text : {"Home network", "Caf\u00E9 \u2014 guest & friends", ""}) {
+        const std::wstring w = wide(text);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &extent);
+        const ItemSize expected = menu_item_size(dpi, extent.cx, extent.cy);
+        const SIZE measured = measure_menu_item(window.hwnd, MenuItemLook{text, false});
+        EXPECT_EQ(measured.cx, expected.width) << text;
+        EXPECT_EQ(measured.cy, expected.height) << text;
+        if (*text == 0) {
+            const SIZE outside = measure_menu_item(window.hwnd, std::nullopt);
+            EXPECT_EQ(outside.cx, measured.cx) << "an index outside the list measures empty text";
+            EXPECT_EQ(outside.cy, measured.cy);
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(window.hwnd, dc);
+    DeleteObject(font);
+}
+
+TEST(Paint, MenuItemsDrawTheirStates) {
+    TestWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    const std::uint32_t dpi = std::max(96u, static_cast<unsigned>(GetDpiForWindow(window.hwnd)));
+    const RECT item{0, 0, 220, 26};
+    const Rect text_rect = menu_text_box(dpi, Rect{0, 0, 220, 26});
+    const RECT text_box{text_rect.left, text_rect.top, text_rect.right, text_rect.bottom};
+    const struct {
+        const char* name;
+        bool marked;
+        UINT state;
+        std::uint32_t background;
+        std::uint32_t text;  // the colour the label is drawn in
+    } cases[] = {
+        {"plain", false, 0, rgb_of(GetSysColor(COLOR_MENU)), rgb_of(GetSysColor(COLOR_MENUTEXT))},
+        {"hovered", false, ODS_SELECTED, 0x111113, 0xFFFFFF},
+        {"marked", true, 0, rgb_of(GetSysColor(COLOR_MENU)), 0x3B82F6},
+        {"marked and hovered", true, ODS_SELECTED, 0x111113, 0x60A5FA},
+    };
+    for (const auto& c : cases) {
+        ItemCanvas canvas(220, 26);
+        draw_menu_item(window.hwnd, MenuItemLook{"Home network", c.marked}, c.state, canvas.dc,
+                       item);
+        EXPECT_EQ(canvas.at(2, 2), c.background) << c.name;
+        EXPECT_EQ(canvas.at(219, 25), c.background) << c.name;
+        const std::vector<std::uint32_t> ink = canvas.ink(text_box, c.background);
+        ASSERT_FALSE(ink.empty()) << c.name << ": the label is drawn";
+        // Smoothing blends the text into the background; its most intense pixel is the colour.
+        const auto strongest = std::max_element(ink.begin(), ink.end(), [&](auto a, auto b) {
+            return channel_difference(a, c.background) < channel_difference(b, c.background);
+        });
+        EXPECT_LE(channel_difference(*strongest, c.text), 40)
+            << c.name << std::hex << ": strongest text pixel 0x" << *strongest;
+    }
+    ItemCanvas untouched(220, 26);
+    draw_menu_item(window.hwnd, std::nullopt, ODS_SELECTED, untouched.dc, item);
+    EXPECT_TRUE(untouched.ink(item, 0xABCDEF).empty()) << "an index outside the list draws nothing";
+}
+
+}  // namespace
+}  // namespace brim::test
