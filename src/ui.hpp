@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/dock.hpp"
 #include "core/frame.hpp"
 #include "core/geometry.hpp"
 #include "core/settings.hpp"
@@ -15,15 +16,6 @@
 #include "paint.hpp"
 
 namespace brim {
-
-// The pressed hit target and where the press happened; kind -1 means nothing is pressed.
-struct Press {
-    std::int64_t kind = -1;
-    std::int64_t index = 0;
-    std::int32_t cursor_x = 0, cursor_y = 0;
-    std::int32_t origin_x = 0, origin_y = 0;
-    bool dragging = false;
-};
 
 struct DockState {
     MetricsSnapshot metrics;
@@ -53,6 +45,19 @@ struct DockState {
 Slot<DockState>& state_slot();
 
 LRESULT CALLBACK dock_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Placement and panel visibility.
+void summon(DockState& state);
+void set_panel_open(DockState& state, bool open);
+void relayout(DockState& state);
+void set_flow(DockState& state, Flow flow);
+
+// The context menu at the cursor, and the command chosen from it.
+void show_context_menu(HWND hwnd);
+
+// The per-user autostart value "Brimlight" under HKCU\...\Run.
+bool autostart_enabled();
+void set_autostart(bool enable);
 
 // Registers the window class "Brimlight"; the result is not needed (a failure shows as a failed
 // window creation).

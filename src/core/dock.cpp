@@ -1,0 +1,168 @@
+// The dock's decisions about the mouse, the timer and its context menu.
+#include "core/dock.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/messages.hpp"
+#include "core/number.hpp"
+
+namespace brim {
+
+Hit hit_test(float x, float y, const Rect& handle_rect, bool panel_valid, const Rect& panel_rect,
+             Flow flow, float scale) {
+    const float r = static_cast<float>(handle_rect.right - handle_rect.left) * 0.5f;
+    const float hx = static_cast<float>(handle_rect.left) + r - x;
+    const float hy = static_cast<float>(handle_rect.top) + r - y;
+    if (r * r >= hx * hx + hy * hy) return {HitKind::handle, 0};
+    if (!panel_valid) return {HitKind::none, 0};
+    const float reach = 17.0f * scale;
+    for (std::int32_t button = 0; button < 3; ++button) {
+        const PointF c = button_centre(flow, scale, panel_rect, button);
+        const float dx = x - c.x, dy = y - c.y;
+        if (reach * reach >= dx * dx + dy * dy) return {HitKind::button, button};
+    }
+    if (static_cast<float>(panel_rect.left) <= x && x < static_cast<float>(panel_rect.right) &&
+        static_cast<float>(panel_rect.top) <= y && y < static_cast<float>(panel_rect.bottom))
+        return {HitKind::panel, 0};
+    return {HitKind::none, 0};
+}
+
+std::int32_t drag_threshold(float scale) {
+    const std::int32_t t = round_i32(5.0 * static_cast<double>(scale));
+    return t >= 6 ? t : 5;
+}
+
+bool starts_drag(const Press& press, std::int32_t dx, std::int32_t dy, float scale) {
+    const std::int64_t t = drag_threshold(scale);
+    if (std::llabs(dx) <= t && std::llabs(dy) <= t) return false;
+    return press.kind == HitKind::handle || press.kind == HitKind::panel;
+}
+
+ReleaseAction release_action(const Press& press, const Hit& at_release, bool busy) {
+    if (press.kind == HitKind::nothing) return ReleaseAction::nothing;
+    if (press.dragging) return ReleaseAction::end_drag;
+    switch (press.kind) {
+        case HitKind::handle:
+            return at_release.kind == HitKind::handle ? ReleaseAction::toggle_panel
+                                                      : ReleaseAction::nothing;
+        case HitKind::button:
+            if (at_release.kind != HitKind::button || at_release.index != press.index)
+                return ReleaseAction::nothing;
+            if (press.index == 0) return ReleaseAction::context_menu;
+            if (busy) return ReleaseAction::nothing;
+            return press.index == 1 ? ReleaseAction::bluetooth_menu : ReleaseAction::wifi_menu;
+        default:
+            return ReleaseAction::nothing;
+    }
+}
+
+IdleVerdict idle_check(bool panel_open, bool pinned, bool pressed, std::uint64_t now,
+                       std::uint64_t last_interaction_ms, const Rect& window_rect,
+                       std::optional<std::pair<std::int32_t, std::int32_t>> cursor) {
+    if (!panel_open || pinned || pressed) return IdleVerdict::keep;
+    if (ticks_since(now, last_interaction_ms) <= idle_close_ms) return IdleVerdict::keep;
+    if (cursor && window_rect.left <= cursor->first && cursor->first < window_rect.right &&
+        window_rect.top <= cursor->second && cursor->second < window_rect.bottom)
+        return IdleVerdict::touch;
+    return IdleVerdict::close;
+}
+
+bool closes_on_deactivation(bool panel_open, bool pinned, bool busy, bool pressed,
+                            bool dock_is_foreground) {
+    return panel_open && !pinned && !busy && !pressed && !dock_is_foreground;
+}
+
+std::uint32_t refresh_period_ms(bool panel_open) {
+    return panel_open ? refresh_period_open_ms : refresh_period_closed_ms;
+}
+
+HandlePosition position_for_flow(const Settings& settings, Flow new_flow, float scale,
+                                 const Rect& work) {
+    HandlePosition p{settings.position_known, settings.position_known ? settings.x : 0,
+                     settings.position_known ? settings.y : 0};
+    if (new_flow == Flow::column || new_flow == settings.flow) return p;
+    return {true, p.x, work.top + handle_metrics(scale).gap};
+}
+
+std::optional<HandlePosition> summon_position(const Settings& settings, float scale,
+                                              std::int32_t cursor_x, std::int32_t cursor_y,
+                                              std::span<const Monitor> monitors) {
+    const HandleMetrics m = handle_metrics(scale);
+    const std::int32_t x = settings.position_known ? settings.x : 0;
+    const std::int32_t y = settings.position_known ? settings.y : 0;
+    const auto at_cursor = nearest_monitor(monitors, cursor_x, cursor_y);
+    const auto at_handle = nearest_monitor(monitors, x + m.half, y + m.half);
+    if (!at_cursor || at_cursor == at_handle) return std::nullopt;
+    const Rect& work = monitors[*at_cursor].work;
+    return HandlePosition{true, work.right - (m.margin + m.size),
+                          work.bottom - (m.margin + m.size)};
+}
+
+bool toggle_hidden(Settings& settings, std::string_view key) {
+    auto& hidden = settings.hidden;
+    const auto it = std::find(hidden.begin(), hidden.end(), key);
+    if (it != hidden.end()) {
+        hidden.erase(it);
+    } else {
+        hidden.emplace_back(key);
+    }
+    return !hidden_contains(settings, key);
+}
+
+std::string gauge_menu_text(std::string_view key, std::string_view label) {
+    if (key == "cpu") return "CPU (" + std::string(label) + ")";
+    if (key == "gpu") return "GPU (" + std::string(label) + ")";
+    if (key.size() >= 5 && key.substr(0, 5) == "disk_") return "Disk " + std::string(label);
+    return std::string(label);
+}
+
+std::vector<GaugeEntry> gauge_entries(std::span<const KeyLabel> gauges, const Settings& settings) {
+    std::vector<GaugeEntry> entries;
+    entries.reserve(gauges.size());
+    for (const KeyLabel& g : gauges)
+        entries.push_back(
+            {g.key, gauge_menu_text(g.key, g.label), !hidden_contains(settings, g.key)});
+    return entries;
+}
+
+std::vector<MenuItem> context_menu(std::span<const GaugeEntry> gauges, const Settings& settings,
+                                   bool autostart_enabled) {
+    using Kind = MenuItem::Kind;
+    const MenuItem separator{Kind::separator, {}, 0, false, false, {}};
+    auto item = [](std::string text, std::uint32_t id, bool checked = false) {
+        return MenuItem{Kind::text, std::move(text), id, checked, false, {}};
+    };
+
+    MenuItem gauge_menu{Kind::popup, "Gauges", 0, false, false, {}};
+    for (std::size_t i = 0; i < gauges.size(); ++i)
+        gauge_menu.children.push_back(item(gauges[i].text,
+                                           command::first_gauge + static_cast<std::uint32_t>(i),
+                                           gauges[i].visible));
+
+    MenuItem layout{Kind::popup, "Layout", 0, false, false, {}};
+    layout.children = {
+        item("Column", command::flow_column, settings.flow == Flow::column),
+        item("Row, left to right", command::flow_ltr, settings.flow == Flow::row_ltr),
+        item("Row, right to left", command::flow_rtl, settings.flow == Flow::row_rtl)};
+
+    return {MenuItem{Kind::text, "Quorrel Studio", command::header, false, true, {}},
+            separator,
+            std::move(gauge_menu),
+            std::move(layout),
+            separator,
+            item("Wi-Fi networks\u2026", command::wifi),
+            item("Bluetooth devices\u2026", command::bluetooth),
+            separator,
+            item("Keep panel open (pin)", command::pin, settings.pinned),
+            item("Always on top", command::topmost, settings.topmost),
+            item("Start with Windows", command::autostart, autostart_enabled),
+            separator,
+            item("Exit", command::exit)};
+}
+
+std::string autostart_command(std::string_view program_path) {
+    return "\"" + std::string(program_path) + "\"";
+}
+
+}  // namespace brim

@@ -1,0 +1,142 @@
+// The dock's decisions about the mouse, the timer and its context menu, as plain functions: what a
+// point on the window hits, when a press becomes a drag, what a release does, when the open panel
+// closes by itself, where a flow change or a summon puts the handle, and the menu's items.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/geometry.hpp"
+#include "core/layout.hpp"
+#include "core/settings.hpp"
+
+namespace brim {
+
+// What a point of the window hits. Buttons: 0 menu, 1 Bluetooth, 2 Wi-Fi.
+enum class HitKind : std::int64_t { nothing = -1, none = 0, handle = 1, button = 2, panel = 3 };
+
+struct Hit {
+    HitKind kind = HitKind::none;
+    std::int64_t index = 0;
+    friend bool operator==(const Hit&, const Hit&) = default;
+};
+
+Hit hit_test(float x, float y, const Rect& handle_rect, bool panel_valid, const Rect& panel_rect,
+             Flow flow, float scale);
+
+// The pressed target and where the press happened; kind `nothing` while no button is down.
+struct Press {
+    HitKind kind = HitKind::nothing;
+    std::int64_t index = 0;
+    std::int32_t cursor_x = 0, cursor_y = 0;
+    std::int32_t origin_x = 0, origin_y = 0;  // the window's left and top at the press
+    bool dragging = false;
+};
+
+// How far the cursor may move before a press on the handle or the panel becomes a drag:
+// 5 px at 96 DPI, scaled, and never below 5.
+std::int32_t drag_threshold(float scale);
+
+// Whether a move of (dx, dy) since the press drags the window; buttons never drag.
+bool starts_drag(const Press& press, std::int32_t dx, std::int32_t dy, float scale);
+
+enum class ReleaseAction {
+    nothing,
+    end_drag,        // save the handle's new place
+    toggle_panel,    // open or close
+    context_menu,    // post MSG_SHOW_MENU
+    bluetooth_menu,  // post MSG_BLUETOOTH_MENU
+    wifi_menu,       // post MSG_WIFI_MENU
+};
+
+// What letting go of the button does, given the press and what the release point hits.
+ReleaseAction release_action(const Press& press, const Hit& at_release, bool busy);
+
+inline constexpr std::uint64_t idle_close_ms = 20000;
+
+// The open panel closes by itself after 20 s without interaction; a cursor resting on the
+// window counts as interaction. `cursor` is nothing when it could not be read.
+enum class IdleVerdict { keep, touch, close };
+IdleVerdict idle_check(bool panel_open, bool pinned, bool pressed, std::uint64_t now,
+                       std::uint64_t last_interaction_ms, const Rect& window_rect,
+                       std::optional<std::pair<std::int32_t, std::int32_t>> cursor);
+
+// The open panel closes when another window takes the foreground, unless pinned, busy or pressed.
+bool closes_on_deactivation(bool panel_open, bool pinned, bool busy, bool pressed,
+                            bool dock_is_foreground);
+
+// The refresh timer's period: 2 s while the panel is open, 5 s while closed.
+std::uint32_t refresh_period_ms(bool panel_open);
+
+// Where a flow change puts the handle (before it is clamped): a change to a row flow other than
+// the current one moves the handle to 8 px below the top of its work area, keeping x; Column or the
+// same flow keeps the position. `work` is the work area of the monitor nearest the handle's centre.
+HandlePosition position_for_flow(const Settings& settings, Flow new_flow, float scale,
+                                 const Rect& work);
+
+// Summon: the default corner of the cursor's monitor when that is not the handle's monitor
+// (both nearest), else nothing (the handle stays).
+std::optional<HandlePosition> summon_position(const Settings& settings, float scale,
+                                              std::int32_t cursor_x, std::int32_t cursor_y,
+                                              std::span<const Monitor> monitors);
+
+// Shows a hidden gauge (removing the first occurrence of its key) or hides a visible one
+// (appending the key). Returns true when the key is visible afterwards.
+bool toggle_hidden(Settings& settings, std::string_view key);
+
+// One item of the context menu, as the shell appends it.
+struct MenuItem {
+    enum class Kind { text, separator, popup };
+    Kind kind = Kind::text;
+    std::string text;
+    std::uint32_t id = 0;
+    bool checked = false;
+    bool disabled = false;  // shown but not selectable (not greyed)
+    std::vector<MenuItem> children;
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
+// The context menu's command ids.
+namespace command {
+inline constexpr std::uint32_t header = 0;
+inline constexpr std::uint32_t pin = 1;
+inline constexpr std::uint32_t topmost = 2;
+inline constexpr std::uint32_t autostart = 3;
+inline constexpr std::uint32_t exit = 4;
+inline constexpr std::uint32_t bluetooth = 5;
+inline constexpr std::uint32_t wifi = 6;
+inline constexpr std::uint32_t flow_column = 10;
+inline constexpr std::uint32_t flow_ltr = 11;
+inline constexpr std::uint32_t flow_rtl = 12;
+inline constexpr std::uint32_t first_gauge = 100;
+}  // namespace command
+
+// A gauge entry of the menu's "Gauges" submenu.
+struct GaugeEntry {
+    std::string key;
+    std::string text;
+    bool visible = false;
+    friend bool operator==(const GaugeEntry&, const GaugeEntry&) = default;
+};
+
+// The submenu text of a catalogue gauge: "CPU (label)", "GPU (label)", "Disk label" for the
+// drive-letter gauges, else the label itself.
+std::string gauge_menu_text(std::string_view key, std::string_view label);
+
+struct KeyLabel {
+    std::string key;
+    std::string label;
+};
+std::vector<GaugeEntry> gauge_entries(std::span<const KeyLabel> gauges, const Settings& settings);
+
+std::vector<MenuItem> context_menu(std::span<const GaugeEntry> gauges, const Settings& settings,
+                                   bool autostart_enabled);
+
+// The autostart value's data: the program's full path in double quotes, no arguments.
+std::string autostart_command(std::string_view program_path);
+
+}  // namespace brim

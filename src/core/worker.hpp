@@ -1,0 +1,34 @@
+// The record every Wi-Fi and Bluetooth worker posts with MSG_WORKER_RESULT: the finish of a job
+// (kinds 0 and 1, with a text for the user) or a fresh list for a quick menu (kinds 2 and 3).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brim {
+
+namespace result_kind {
+inline constexpr std::uint64_t succeeded = 0;  // text: the network or device name
+inline constexpr std::uint64_t failed = 1;     // text: the message for the user
+inline constexpr std::uint64_t bluetooth_list = 2;
+inline constexpr std::uint64_t wifi_list = 3;
+}  // namespace result_kind
+
+namespace result_source {
+inline constexpr std::uint64_t bluetooth = 1;  // also the index of the dock button showing it
+inline constexpr std::uint64_t wifi = 2;
+}  // namespace result_source
+
+inline constexpr std::uint32_t flash_success_colour = 0x22C55E;
+inline constexpr std::uint32_t flash_failure_colour = 0xEF4444;
+inline constexpr std::uint64_t flash_ms = 4000;
+
+// The device and network lists of kinds 2 and 3 join this record with the Bluetooth and Wi-Fi
+// listings.
+struct WorkerResult {
+    std::uint64_t kind = result_kind::succeeded;
+    std::string text;  // UTF-8
+    std::uint64_t source = 0;
+};
+
+}  // namespace brim

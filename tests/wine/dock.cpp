@@ -1,0 +1,217 @@
+// The real dock under Wine, driven from outside as a user would: clicks and drags sent to its
+// window, the cursor moved, its context menu worked with the keyboard, and what it shows, saves
+// and registers read back. Screenshots of the main faces are kept in dock-artefacts/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../golden/png.hpp"
+#include "core/layout.hpp"
+#include "core/messages.hpp"
+#include "core/settings.hpp"
+#include "harness.hpp"
+
+#include <shellapi.h>
+
+namespace brim::test {
+namespace {
+
+constexpr DWORD start_wait_ms = 10000;
+const std::string artefacts = "dock-artefacts/";
+
+RECT window_rect(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+bool same_rect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+LPARAM client_point(int x, int y) {
+    return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+}
+
+// The screen's pixels in a rectangle, saved as a picture to look at.
+void save_screenshot(const std::string& name, RECT r) {
+    std::filesystem::create_directories(artefacts);
+    Image image;
+    image.width = r.right - r.left;
+    image.height = r.bottom - r.top;
+    if (image.width <= 0 || image.height <= 0) return;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    if (HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0)) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, image.width, image.height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+        GdiFlush();
+        const auto* words = static_cast<const std::uint32_t*>(bits);
+        image.words.assign(words, words + static_cast<std::size_t>(image.width) * image.height);
+        for (std::uint32_t& w : image.words)
+            w |= 0xFF000000u;
+        SelectObject(mem, old);
+        DeleteObject(dib);
+        write_png(artefacts + name + ".png", image);
+    }
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+// One running dock with settings of its own.
+struct RunningDock {
+    std::wstring appdata = fresh_folder(L"dock");
+    Process process;
+    HWND hwnd = nullptr;
+
+    explicit RunningDock(const std::string& ini = {}) {
+        if (!ini.empty()) {
+            CreateDirectoryW((appdata + L"\\Brimlight").c_str(), nullptr);
+            write_file(ini_path(), ini);
+        }
+        if (auto p = start(program_path(L"brimlight.exe"), L"", {{L"APPDATA", appdata}})) {
+            process = std::move(*p);
+            hwnd = wait_for_window(L"Brimlight", process.pid, start_wait_ms);
+        }
+        // The first paint gives the window its real size and place; it is shown after that.
+        eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
+        note_handle();
+    }
+    ~RunningDock() {
+        if (hwnd && IsWindow(hwnd)) {
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            process.wait(start_wait_ms);
+        }
+    }
+    RunningDock(const RunningDock&) = delete;
+    RunningDock& operator=(const RunningDock&) = delete;
+
+    std::wstring ini_path() const { return appdata + L"\\Brimlight\\dock.ini"; }
+    Settings settings() const { return parse_settings(read_file(ini_path()).value_or("")); }
+    RECT rect() const { return window_rect(hwnd); }
+    int width() const { return rect().right - rect().left; }
+    LONG_PTR ex_style() const { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
+
+    // The handle's top-left corner on the screen: where the closed window stands.
+    POINT handle{};
+    void note_handle() { handle = {rect().left, rect().top}; }
+    POINT handle_centre_client() const {
+        return {handle.x - rect().left + 24, handle.y - rect().top + 24};
+    }
+
+    // Mouse messages are posted, as the system queues real input: a message sent from another
+    // process may be handled while the dock waits inside a handler, where it finds the state in
+    // use. The press is known to be taken once the dock holds the mouse capture.
+    bool captured() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info) &&
+               info.hwndCapture == hwnd;
+    }
+    void post(UINT message, WPARAM wparam, POINT at) const {
+        PostMessageW(hwnd, message, wparam, client_point(at.x, at.y));
+    }
+    void press(POINT at) const {
+        POINT screen = at;
+        ClientToScreen(hwnd, &screen);
+        SetCursorPos(screen.x, screen.y);
+        post(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        eventually(3000, [&] { return captured(); });
+    }
+    void release(POINT at) const {
+        post(WM_LBUTTONUP, 0, at);
+        eventually(3000, [&] { return !captured(); });
+        Sleep(100);
+    }
+
+    void click(POINT at) const {
+        press(at);
+        release(at);
+    }
+    void click_handle() const { click(handle_centre_client()); }
+
+    // Press at one client point, move the cursor by (dx, dy), release there.
+    void drag(POINT from, int dx, int dy) const {
+        press(from);
+        POINT screen = from;
+        ClientToScreen(hwnd, &screen);
+        SetCursorPos(screen.x + dx, screen.y + dy);
+        const POINT to{from.x + dx, from.y + dy};
+        post(WM_MOUSEMOVE, MK_LBUTTON, to);
+        release(to);
+    }
+
+    bool open() const { return width() > 48; }
+};
+
+TEST(Dock, AClickOnTheHandleOpensThePanelAndASecondClickClosesIt) {
+    RunningDock dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    const RECT closed = dock.rect();
+    EXPECT_EQ(closed.right - closed.left, 48);
+    EXPECT_TRUE(dock.ex_style() & WS_EX_NOACTIVATE);
+    save_screenshot("closed",
+                    {closed.left - 8, closed.top - 8, closed.right + 8, closed.bottom + 8});
+
+    dock.click_handle();
+    EXPECT_TRUE(eventually(3000, [&] { return dock.open(); }));
+    EXPECT_FALSE(dock.ex_style() & WS_EX_NOACTIVATE) << "the open dock is activatable";
+    const RECT opened = dock.rect();
+    EXPECT_GT(opened.bottom - opened.top, 48);
+    save_screenshot("open_column", opened);
+
+    dock.click_handle();
+    EXPECT_TRUE(eventually(3000, [&] { return !dock.open(); }));
+    EXPECT_TRUE(dock.ex_style() & WS_EX_NOACTIVATE);
+    EXPECT_TRUE(same_rect(dock.rect(), closed));
+}
+
+TEST(Dock, PressingOnTheHandleAndReleasingOutsideDoesNothing) {
+    RunningDock dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    const POINT c = dock.handle_centre_client();
+    dock.press(c);
+    dock.release({c.x + 30, c.y + 30});  // the cursor did not move: no drag
+    EXPECT_FALSE(dock.open());
+}
+
+TEST(Dock, ADragBeyondTheThresholdMovesTheDockAndSavesAtOnce) {
+    RunningDock dock("x=900\ny=500\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    const RECT before = dock.rect();
+    EXPECT_EQ(before.left, 900);
+
+    // 5 px at scale 1 is within the threshold: no drag, so the press and release are a click.
+    dock.drag(dock.handle_centre_client(), 5, 5);
+    EXPECT_TRUE(eventually(2000, [&] { return dock.open(); }));
+    dock.click_handle();
+    EXPECT_TRUE(eventually(2000, [&] { return !dock.open(); }));
+    EXPECT_TRUE(same_rect(dock.rect(), before)) << "the handle did not move";
+
+    dock.drag(dock.handle_centre_client(), -120, 40);
+    EXPECT_TRUE(eventually(2000, [&] { return dock.rect().left == 780; }));
+    dock.note_handle();
+    const Settings saved = dock.settings();
+    EXPECT_TRUE(saved.position_known);
+    EXPECT_EQ(saved.x, 780);
+    EXPECT_EQ(saved.y, 540);
+}
+
+TEST(Dock, ASecondStartSummonsAndOpensTheRunningDock) {
+    RunningDock dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    auto second = start(program_path(L"brimlight.exe"), L"", {{L"APPDATA", dock.appdata}});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->wait(5000), std::optional<DWORD>(0));
+    EXPECT_TRUE(eventually(3000, [&] { return dock.open(); }));
+}
+
+}  // namespace
+}  // namespace brim::test
