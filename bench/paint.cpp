@@ -1,7 +1,6 @@
-// What one paint of the open panel costs at scale 1.5 with every kind of gauge: building the
-// frame's description, the rasteriser's shape pass over the window-sized buffer, and a memset of
-// that buffer as the floor; and what an unchanged timer paint costs (build the gauges, compare the
-// signature, draw nothing).
+// One open-panel paint at scale 1.5 with every kind of gauge: building its description, the shape
+// pass over the window-sized buffer and a memset of that buffer as the floor; and an unchanged
+// timer paint (build the gauges, compare the signature, draw nothing).
 #include <benchmark/benchmark.h>
 
 #include <cstring>

@@ -1,7 +1,6 @@
-// Where the dock's pieces go: the handle's position on a monitor's work area, the window, handle
-// and panel rectangles around it, the panel's size and grid for each flow, the centres of gauge
-// cells and buttons, the menu item boxes, and the sizes of the fonts and the icon for a scale.
-// Every length is its 96-DPI value times the display scale.
+// Where the dock's pieces go, each length its 96-DPI value times the display scale: the handle on a
+// work area, the window, handle and panel around it, the panel's size and grid per flow, ring and
+// button centres, menu item boxes, and the font and icon sizes.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// One frame of the dock described without drawing it: every step a paint takes, in order. The
-// system's steps (the panel fill, the icon, the texts) come first; the rasteriser's shapes (the
-// rounded panel pass, rings, arcs, discs and bars) follow. The Win32 painter carries out the first
-// kind with the system and the second with the rasteriser; tests carry out the shapes alone.
+// One frame of the dock described without drawing it, step by step in order: the system's steps
+// (panel fill, icon, texts) first, then the rasteriser's (panel pass, rings, arcs, discs, bars).
+// The Win32 painter carries out both kinds; tests and the benchmark carry out the shapes alone.
 #pragma once
 
 #include <cstdint>

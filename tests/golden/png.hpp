@@ -1,8 +1,6 @@
-// A tiny PNG writer and reader for the tests' frames: 8-bit RGBA, one unfiltered row after another,
-// compressed with deflate's fixed codes and matches against the previous pixel or row (enough for
-// mostly transparent frames). The reader takes what this writer makes (fixed-code and stored
-// blocks). Each frame word 0xAARRGGBB is kept byte for byte: a golden file holds the premultiplied
-// words.
+// A tiny PNG writer and reader for the tests' frames: 8-bit RGBA, unfiltered rows, deflate's fixed
+// codes with matches against the previous pixel or row; the reader takes what the writer makes.
+// Each word 0xAARRGGBB is kept byte for byte, so a golden file holds the premultiplied words.
 #pragma once
 
 #include <algorithm>

@@ -156,8 +156,10 @@ TEST(Layout, ClampPositionKeepsTheHandleOnAWorkArea) {
 }
 
 TEST(Layout, ClampPositionLetsTheTopLeftEdgeWinOnATinyWorkArea) {
-    const std::vector<Monitor> tiny{{{0, 0, 40, 30}, {0, 0, 40, 30}}};
+    // The handle's centre is on the monitor, but its work area is smaller than the handle.
+    const std::vector<Monitor> tiny{{{0, 0, 100, 100}, {0, 0, 40, 30}}};
     EXPECT_EQ(clamp_position({true, 10, 10}, 1.0f, tiny), (HandlePosition{true, 0, 0}));
+    EXPECT_EQ(clamp_position({true, 60, 60}, 1.0f, tiny), (HandlePosition{true, 0, 0}));
     EXPECT_EQ(clamp_position({true, 5, 5}, 1.0f, {}), (HandlePosition{true, 5, 5}));
 }
 

@@ -1,8 +1,6 @@
-// Golden frames of the shape layer (the panel fill, the rounded panel pass, rings, arcs, discs and
-// bars; no text, no icon): the closed handle at each worst level with and without a connected
-// Bluetooth device, and an open panel with every kind of gauge in each flow at 1.0, 1.5 and 2.0.
-// Each must equal its PNG in tests/golden word for word. They change only on purpose: tools/golden
-// writes them again (BRIM_REWRITE_GOLDEN=1); look at every one it changes.
+// Golden frames of the shape layer (fill, panel pass, rings, arcs, discs, bars; no text or icon):
+// the closed handle per worst level, with and without Bluetooth, and open panels in each flow at
+// 1.0, 1.5 and 2.0, equal word for word to tests/golden; tools/golden rewrites them on purpose.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,7 +1,6 @@
-// Painting under Wine: the composed frame of an open panel with every kind of gauge, captured from
-// the screen at scales 1.0 and 1.5 and compared with its reference picture; the real dock's first
-// paint at start-up; unforced paints; the paint resources; and the owner-drawn menu items.
-// Captures, references and difference pictures are kept in paint-artefacts/ beside the tests.
+// Painting under Wine: an open panel with every kind of gauge captured from the screen at 1.0 and
+// 1.5 against its reference (pictures kept in paint-artefacts/), the dock's first paint, unforced
+// paints, the paint resources and the owner-drawn menu items.
 #include <gtest/gtest.h>
 
 #include <algorithm>
