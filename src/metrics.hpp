@@ -1,25 +1,84 @@
-// The dock's metric readers: opened once at start-up, sampled by Refresh on the timer.
+// The dock's metric readers: opened once at start-up, sampled by Refresh on the timer, and the
+// drive worker that gathers drive space and disk temperatures off the user-interface thread.
+// Each reader fetches from Windows and leaves every decision to the portable core.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/counters.hpp"
+#include "core/refresh.hpp"
 #include "core/snapshot.hpp"
 
 namespace brim {
 
 struct DockState;
 
-// The long-lived readers (thermal zones, hardware names, the GPU vendor library).
+inline constexpr char thermal_counter_path[] = "\\Thermal Zone Information(*)\\Temperature";
+inline constexpr char gpu_3d_counter_path[] = "\\GPU Engine(*engtype_3D)\\Utilization Percentage";
+
+// --- Calls of start-up, the window procedure and the end ---
+
+// The long-lived readers (thermal zones, GPU vendor library) and the hardware labels.
 void open_metric_readers(MetricsSnapshot& metrics);
 // Closes the counter readers and releases the vendor library.
 void close_metric_readers(MetricsSnapshot& metrics);
 // The first CPU times, so that the first Refresh has an interval to measure.
 void prime_cpu_load(MetricsSnapshot& metrics);
-// Reads what is due at now (everything when force is set) into the snapshot.
+// Reads what is due at now (everything slow when force is set) into the snapshot. Drops the
+// painter's last frame when a connection flag changed.
 void refresh(DockState& state, std::uint64_t now, bool force);
+// The panel opened (before its paint and forced refresh) or closed.
+void metrics_panel_shown(DockState& state, std::uint64_t now);
+void metrics_panel_hidden(DockState& state);
+// After resume from sleep.
+void reset_metric_samplers(DockState& state);
+// MSG_DRIVE_REPORT: takes the report into the state's snapshot when there is a state (null when
+// it is in use or the slot is empty) and frees the record on every path. True when the snapshot
+// took it, so the caller repaints.
+bool take_drive_report(DockState* state, LPARAM lparam);
 // The drive worker "disks"; false when the thread could not be started.
 bool start_drive_worker(HWND window);
+
+// --- The readers, for the refresh and the probe report ---
+
+// Nothing when the counter service or the path is not there.
+std::optional<CounterReader> open_counter_reader(std::string_view english_path);
+// The folded raw value of all instances that carry data; nothing when none does.
+std::optional<double> read_counter(CounterReader& reader, Fold fold);
+void close_counter_reader(CounterReader& reader);
+
+std::optional<double> sample_cpu_load(CpuSampler& sampler);
+std::optional<MemoryUse> read_memory();
+std::optional<Battery> read_battery();
+std::optional<NetRate> sample_network(NetSampler& sampler, std::uint64_t now);
+
+// Fixed drive letters in letter order, each with its kind when that can be told.
+std::vector<DriveSpace> read_drive_space();
+// The disks among those asked that report a plausible temperature, in the order asked.
+std::vector<DriveTemp> read_drive_temperatures(std::span<const std::uint32_t> disks);
+
+// One exchange with the CPU temperature service. The pipe is opened at identification level
+// only, and a reply counts only when the process serving the pipe is the service's own; any
+// other server is refused with error 5.
+CpuTempQuery query_cpu_temp_service();
+
+std::optional<std::string> read_processor_name();
+// Adapter names without duplicates or virtual adapters, discrete adapters first.
+std::vector<std::string> read_graphics_adapter_names();
+
+// The GPU vendor library; of the none kind until the vendor readers are built.
+GpuVendor open_gpu_vendor();
+std::optional<double> read_gpu_temp(GpuVendor& vendor);
+std::optional<std::string> read_gpu_fan_text(GpuVendor& vendor);
+
+// The readers Refresh runs on the system.
+const MetricReaders& system_readers();
 
 }  // namespace brim

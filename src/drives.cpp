@@ -1,0 +1,154 @@
+// Drive space, drive kinds and disk temperatures on Windows, and the drive worker "disks" that
+// gathers them every 30 seconds off the user-interface thread and posts them to the dock window.
+#include <windows.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+
+#include "core/drives.hpp"
+#include "core/messages.hpp"
+#include "core/names.hpp"
+#include "core/refresh.hpp"
+#include "metrics.hpp"
+#include "ui.hpp"
+#include "win.hpp"
+
+namespace brim {
+namespace {
+
+constexpr DWORD device_property = 0;        // the storage device descriptor
+constexpr DWORD seek_penalty_property = 7;  // whether the device has a seek penalty
+constexpr DWORD temperature_property = 52;  // the device's own temperature sensors
+constexpr DWORD standard_query = 0;
+constexpr DWORD drive_worker_pause_ms = 30000;
+
+// A storage property query into the cleared buffer: the bytes returned, or nothing.
+template <std::size_t N>
+QueryAnswer query_property(HANDLE device, DWORD property, std::array<std::uint8_t, N>& buffer) {
+    const std::array<DWORD, 3> query{property, standard_query, 0};  // 12 bytes
+    buffer.fill(0);
+    DWORD returned = 0;
+    if (!DeviceIoControl(device, IOCTL_STORAGE_QUERY_PROPERTY, const_cast<DWORD*>(query.data()),
+                         sizeof query, buffer.data(), static_cast<DWORD>(buffer.size()), &returned,
+                         nullptr)) {
+        return std::nullopt;
+    }
+    return std::span<const std::uint8_t>(buffer.data(), std::min<std::size_t>(returned, N));
+}
+
+// No access rights are needed to ask a device for its properties.
+UniqueHandle open_device(const std::wstring& path) {
+    return owned_file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+}
+
+std::optional<std::string> work_out_kind(char letter) {
+    std::wstring path = L"\\\\.\\?:";
+    path[4] = static_cast<wchar_t>(letter);
+    UniqueHandle volume = open_device(path);
+    if (!volume) return std::nullopt;
+    std::array<std::uint8_t, 1024> descriptor{};
+    std::array<std::uint8_t, 1024> penalty{};
+    const QueryAnswer device = query_property(volume.get(), device_property, descriptor);
+    const QueryAnswer seek = query_property(volume.get(), seek_penalty_property, penalty);
+    volume.reset();
+    return drive_kind(device, seek);
+}
+
+DriveKindCache& kind_cache() {
+    static DriveKindCache cache;
+    return cache;
+}
+
+std::optional<std::string> kind_of(char letter) {
+    if (auto cached = cached_drive_kind(kind_cache(), letter)) return *cached;
+    std::optional<std::string> kind = work_out_kind(letter);
+    remember_drive_kind(kind_cache(), letter, kind);
+    return kind;
+}
+
+void name_this_thread(const wchar_t* name) {
+    using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (!kernel) return;
+    // Older systems do not have it; the name only helps debuggers.
+    auto set = reinterpret_cast<SetDescription>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel, "SetThreadDescription")));
+    if (set) set(GetCurrentThread(), name);
+}
+
+DWORD WINAPI drive_worker(void* parameter) noexcept {
+    HWND window = static_cast<HWND>(parameter);
+    name_this_thread(wide(drive_worker_name).c_str());
+    DiskTempPlan plan;
+    for (;;) {
+        std::unique_ptr<DriveReport> report(new (std::nothrow) DriveReport);
+        if (report) {
+            report->drives = read_drive_space();
+            const std::vector<std::uint32_t> disks = disks_to_ask(plan);
+            report->temps = read_drive_temperatures(disks);
+            finish_pass(plan, report->temps);
+            if (!PostMessageW(window, MSG_DRIVE_REPORT, 0,
+                              reinterpret_cast<LPARAM>(report.get()))) {
+                return 0;  // the window is gone; the unposted report is freed here
+            }
+            report.release();  // the window owns it now
+        }
+        Sleep(drive_worker_pause_ms);
+    }
+}
+
+}  // namespace
+
+std::vector<DriveSpace> read_drive_space() {
+    std::vector<DriveSpace> drives;
+    const DWORD present = GetLogicalDrives();
+    for (int bit = 0; bit < 26; ++bit) {
+        if (!(present & (1u << bit))) continue;
+        const char letter = static_cast<char>('A' + bit);
+        std::wstring root = L"?:\\";
+        root[0] = static_cast<wchar_t>(letter);
+        if (GetDriveTypeW(root.c_str()) != DRIVE_FIXED) continue;
+        ULARGE_INTEGER available{}, total{}, free{};
+        if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free) || total.QuadPart == 0) {
+            continue;
+        }
+        drives.push_back(DriveSpace{total.QuadPart, free.QuadPart, kind_of(letter), letter});
+    }
+    return drives;
+}
+
+std::vector<DriveTemp> read_drive_temperatures(std::span<const std::uint32_t> disks) {
+    std::vector<DriveTemp> temps;
+    std::array<std::uint8_t, 512> buffer{};
+    for (std::uint32_t disk : disks) {
+        UniqueHandle device = open_device(L"\\\\.\\PhysicalDrive" + std::to_wstring(disk));
+        if (!device) continue;
+        const QueryAnswer answer = query_property(device.get(), temperature_property, buffer);
+        device.reset();
+        if (const std::optional<double> celsius = disk_temperature(answer)) {
+            temps.push_back(DriveTemp{disk, *celsius});
+        }
+    }
+    return temps;
+}
+
+bool take_drive_report(DockState* state, LPARAM lparam) {
+    std::unique_ptr<DriveReport> report(reinterpret_cast<DriveReport*>(lparam));
+    if (!report || !state) return false;
+    take_drive_report(state->metrics, *report, GetTickCount64());
+    return true;
+}
+
+bool start_drive_worker(HWND window) {
+    HANDLE thread = CreateThread(nullptr, drive_worker_stack_bytes, drive_worker, window,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (!thread) return false;
+    CloseHandle(thread);  // it runs on its own until posting fails
+    return true;
+}
+
+}  // namespace brim

@@ -1,0 +1,216 @@
+// The CPU temperature client against a stand-in service registered under the real service's
+// name: crafted replies decode as whatever complete fields they carry, and the failures come back
+// as the system's codes: no server (2), a busy pipe (231), and a pipe served by a process that is
+// not the service (5).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "core/names.hpp"
+#include "core/wire.hpp"
+#include "harness.hpp"
+#include "metrics.hpp"
+
+namespace brim::test {
+namespace {
+
+constexpr DWORD service_wait_ms = 15000;
+
+void close_service(SC_HANDLE h) {
+    CloseServiceHandle(h);
+}
+using Service = Owned<SC_HANDLE, close_service>;
+
+Service open_manager(DWORD access) {
+    return Service(OpenSCManagerW(nullptr, nullptr, access));
+}
+
+Service open_service(DWORD access) {
+    Service manager = open_manager(SC_MANAGER_CONNECT);
+    if (!manager) return Service();
+    return Service(OpenServiceW(manager.get(), wide(cpu_temp_service_name).c_str(), access));
+}
+
+std::optional<SERVICE_STATUS_PROCESS> service_status() {
+    Service service = open_service(SERVICE_QUERY_STATUS);
+    if (!service) return std::nullopt;
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                              reinterpret_cast<BYTE*>(&status), sizeof status, &needed)) {
+        return std::nullopt;
+    }
+    return status;
+}
+
+bool pipe_exists() {
+    return WaitNamedPipeW(wide(cpu_temp_pipe_name).c_str(), 1) ||
+           GetLastError() == ERROR_SEM_TIMEOUT;
+}
+
+// Stops and deletes whatever service is registered under the name, ours or another test's.
+void remove_service() {
+    if (Service service = open_service(SERVICE_STOP | DELETE | SERVICE_QUERY_STATUS)) {
+        SERVICE_STATUS status{};
+        ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+        eventually(service_wait_ms, [] {
+            const auto s = service_status();
+            return !s || s->dwCurrentState == SERVICE_STOPPED;
+        });
+        DeleteService(service.get());
+    }
+    eventually(service_wait_ms, [] { return !service_status(); });
+}
+
+// The stand-in service, registered under the real service's name (as "sc create" does) and
+// running in the given mode for the test's duration.
+struct FakeService {
+    explicit FakeService(const std::wstring& mode) {
+        remove_service();
+        const std::wstring command =
+            L"\"" + program_path(L"fake_cpu_temp_service.exe") + L"\" " + mode;
+        Service manager = open_manager(SC_MANAGER_CREATE_SERVICE);
+        if (!manager) return;
+        Service service(CreateServiceW(
+            manager.get(), wide(cpu_temp_service_name).c_str(), nullptr,
+            SERVICE_START | SERVICE_QUERY_STATUS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+            SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+        created = static_cast<bool>(service);
+        if (!created) {
+            error = GetLastError();
+            return;
+        }
+        if (!StartServiceW(service.get(), 0, nullptr)) {
+            error = GetLastError();
+            return;
+        }
+        running = eventually(service_wait_ms, [] {
+            const auto status = service_status();
+            return status && status->dwCurrentState == SERVICE_RUNNING && status->dwProcessId != 0;
+        });
+        if (running && mode != L"nopipe") running = eventually(service_wait_ms, pipe_exists);
+    }
+    ~FakeService() { remove_service(); }
+    bool created = false;
+    bool running = false;
+    DWORD error = 0;  // of the failed create or start
+};
+
+std::vector<FanReading> fans_from(std::initializer_list<FanReading> list) {
+    return list;
+}
+
+TEST(CpuTempClient, DecodesTheCraftedRepliesOfTheService) {
+    std::vector<FanReading> sixteen;
+    for (std::uint8_t i = 0; i < 16; ++i)
+        sixteen.push_back({i, static_cast<std::uint16_t>(1000 + i)});
+    const struct {
+        const wchar_t* mode;
+        CpuTempReply expected;
+    } cases[] = {
+        {L"full", {47.25, fans_from({{0x00, 1200}, {0x41, 870}, {0xC0, 3100}})}},
+        {L"nan9", {std::nullopt, {}}},                                // still a reply
+        {L"cutfan", {50.0, fans_from({{0x00, 1200}, {0x41, 870}})}},  // third fan cut off
+        {L"count20", {61.0, sixteen}},                                // as many as arrived
+    };
+    for (const auto& c : cases) {
+        FakeService service(c.mode);
+        ASSERT_TRUE(service.created) << "creating the service failed, error " << service.error;
+        ASSERT_TRUE(service.running)
+            << "the stand-in service did not start, error " << service.error;
+        const CpuTempQuery query = query_cpu_temp_service();
+        ASSERT_TRUE(query.reply.has_value()) << "error " << query.error;
+        EXPECT_EQ(*query.reply, c.expected);
+    }
+}
+
+TEST(CpuTempClient, NoServerIsErrorTwo) {
+    remove_service();
+    const CpuTempQuery query = query_cpu_temp_service();
+    EXPECT_FALSE(query.reply.has_value());
+    EXPECT_EQ(query.error, 2u);
+}
+
+TEST(CpuTempClient, ABusyPipeIsError231AndTheNextClientIsServedAgain) {
+    FakeService service(L"full");
+    ASSERT_TRUE(service.running) << "error " << service.error;
+    {
+        // Another client holds the one pipe instance and has not read its reply yet.
+        UniqueHandle other = owned_file(CreateFileW(wide(cpu_temp_pipe_name).c_str(), GENERIC_READ,
+                                                    0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(other);
+        const CpuTempQuery query = query_cpu_temp_service();
+        EXPECT_FALSE(query.reply.has_value());
+        EXPECT_EQ(query.error, 231u);
+    }
+    EXPECT_TRUE(eventually(5000, [] { return query_cpu_temp_service().reply.has_value(); }));
+}
+
+// This test program takes the pipe name and serves a perfectly good reply.
+struct ImpostorPipe {
+    UniqueHandle pipe = owned_file(CreateNamedPipeW(
+        wide(cpu_temp_pipe_name).c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr));
+    std::thread server;
+    ImpostorPipe() {
+        if (!pipe) return;
+        server = std::thread([h = pipe.get()] {
+            if (!ConnectNamedPipe(h, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+            const std::vector<std::uint8_t> reply = encode_reply(42.0, {});
+            DWORD written = 0;
+            WriteFile(h, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
+            FlushFileBuffers(h);
+            DisconnectNamedPipe(h);
+        });
+    }
+    ~ImpostorPipe() {
+        if (server.joinable()) {
+            // Make sure the server is not left waiting for a client.
+            UniqueHandle wake =
+                owned_file(CreateFileW(wide(cpu_temp_pipe_name).c_str(), GENERIC_READ, 0, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+            wake.reset();
+            server.join();
+        }
+    }
+};
+
+TEST(CpuTempClient, APipeServedByAnotherProcessIsRefusedWithErrorFive) {
+    {
+        remove_service();  // the service is not even installed
+        ImpostorPipe impostor;
+        ASSERT_TRUE(impostor.pipe);
+        const CpuTempQuery query = query_cpu_temp_service();
+        EXPECT_FALSE(query.reply.has_value());
+        EXPECT_EQ(query.error, 5u);
+    }
+    {
+        FakeService service(L"nopipe");  // the service runs, but someone else holds its pipe
+        ASSERT_TRUE(service.running) << "error " << service.error;
+        ImpostorPipe impostor;
+        ASSERT_TRUE(impostor.pipe);
+        const CpuTempQuery query = query_cpu_temp_service();
+        EXPECT_FALSE(query.reply.has_value());
+        EXPECT_EQ(query.error, 5u);
+    }
+}
+
+TEST(CpuTempClient, AThousandExchangesLeakNoHandle) {
+    FakeService service(L"full");
+    ASSERT_TRUE(service.running) << "error " << service.error;
+    ASSERT_TRUE(query_cpu_temp_service().reply.has_value());
+    DWORD before = 0, after = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &before);
+    int replies = 0;
+    for (int i = 0; i < 1000; ++i) {
+        // The service serves one client at a time; a busy answer is fine, a leak is not.
+        if (query_cpu_temp_service().reply) ++replies;
+    }
+    GetProcessHandleCount(GetCurrentProcess(), &after);
+    EXPECT_EQ(after, before);
+    EXPECT_GT(replies, 0);
+}
+
+}  // namespace
+}  // namespace brim::test

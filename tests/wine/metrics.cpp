@@ -1,0 +1,257 @@
+// The dock's metric readers against what Wine provides: every reader gives a plausible value or
+// no reading, none of them leaks a handle over many calls, the drive worker delivers its report
+// to a window, and a whole refresh runs on the real readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "core/drives.hpp"
+#include "core/labels.hpp"
+#include "core/messages.hpp"
+#include "core/text.hpp"
+#include "metrics.hpp"
+#include "ui.hpp"
+
+namespace brim::test {
+namespace {
+
+DWORD handle_count() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return count;
+}
+
+bool is_plausible_percent(double v) {
+    return std::isfinite(v) && v >= 0.0 && v <= 100.0;
+}
+
+TEST(MetricsReaders, CpuLoadIsAPercentFromTheSecondSampleOn) {
+    CpuSampler sampler;
+    EXPECT_FALSE(sample_cpu_load(sampler).has_value()) << "the first sample only primes";
+    EXPECT_TRUE(sampler.has_previous);
+    Sleep(300);
+    if (const auto load = sample_cpu_load(sampler)) {
+        EXPECT_TRUE(is_plausible_percent(*load)) << *load;
+    }
+}
+
+TEST(MetricsReaders, MemoryBatteryAndNetworkArePlausibleOrAbsent) {
+    if (const auto memory = read_memory()) {
+        EXPECT_GT(memory->total, 0u);
+        EXPECT_LE(memory->used, memory->total);
+    }
+    if (const auto battery = read_battery()) {
+        EXPECT_LE(battery->percent, 100);
+    }
+
+    NetSampler sampler;
+    const std::uint64_t start = GetTickCount64();
+    EXPECT_FALSE(sample_network(sampler, start).has_value());
+    if (sampler.has_previous) {
+        EXPECT_EQ(sampler.previous_ms, start);
+        const auto rate = sample_network(sampler, start + 1000);
+        ASSERT_TRUE(rate.has_value()) << "a table that was read once can be read again";
+        EXPECT_TRUE(std::isfinite(rate->down) && rate->down >= 0.0);
+        EXPECT_TRUE(std::isfinite(rate->up) && rate->up >= 0.0);
+    }
+}
+
+TEST(MetricsReaders, DrivesAreFixedLettersInOrderWithKnownKinds) {
+    const std::set<std::string> kinds = {"NVMe", "USB", "SD", "Virtual", "SSD", "HDD"};
+    const std::vector<DriveSpace> drives = read_drive_space();
+    char previous = 0;
+    for (const DriveSpace& d : drives) {
+        EXPECT_GT(d.letter, previous);
+        EXPECT_GE(d.letter, 'A');
+        EXPECT_LE(d.letter, 'Z');
+        previous = d.letter;
+        EXPECT_GT(d.total, 0u) << d.letter;
+        if (d.kind) {
+            EXPECT_TRUE(kinds.count(*d.kind)) << *d.kind;
+        }
+    }
+    EXPECT_EQ(read_drive_space(), drives) << "the kinds come from the cache the second time";
+
+    const std::vector<std::uint32_t> all = disks_to_ask(DiskTempPlan{});
+    for (const DriveTemp& t : read_drive_temperatures(all)) {
+        EXPECT_LE(t.disk, 7u);
+        EXPECT_GE(t.celsius, 1.0);
+        EXPECT_LE(t.celsius, 149.0);
+    }
+}
+
+TEST(MetricsReaders, HardwareNamesGiveLabels) {
+    if (const auto name = read_processor_name()) {
+        EXPECT_EQ(*name, std::string(trim(*name)));
+        EXPECT_FALSE(processor_label(*name).empty());
+    }
+    const std::vector<std::string> adapters = read_graphics_adapter_names();
+    EXPECT_EQ(std::set<std::string>(adapters.begin(), adapters.end()).size(), adapters.size());
+    for (const std::string& a : adapters)
+        EXPECT_FALSE(a.empty());
+    EXPECT_FALSE(gpu_label_for(adapters).empty());
+}
+
+TEST(MetricsReaders, CounterReadersGiveNoReadingRatherThanFailWhereWineHasNoCounter) {
+    for (const char* path : {thermal_counter_path, gpu_3d_counter_path}) {
+        std::optional<CounterReader> reader = open_counter_reader(path);
+        if (!reader) continue;  // Wine has no thermal zone counter
+        const Fold fold = std::string(path) == thermal_counter_path ? Fold::maximum : Fold::sum;
+        for (int i = 0; i < 3; ++i) {
+            if (const auto v = read_counter(*reader, fold)) {
+                EXPECT_TRUE(std::isfinite(*v)) << path;
+            }
+        }
+        close_counter_reader(*reader);
+        EXPECT_EQ(reader->query, nullptr);
+    }
+    MetricsSnapshot m;
+    open_metric_readers(m);
+    EXPECT_FALSE(m.cpu_label.empty());
+    EXPECT_FALSE(m.gpu_label.empty());
+    EXPECT_EQ(m.gpu_vendor.kind, GpuVendorKind::none);
+    close_metric_readers(m);
+    EXPECT_FALSE(m.thermal_reader.has_value());
+}
+
+// Each reader called many times must leave the process's handle count where it was.
+TEST(MetricsReaders, AThousandCallsOfEveryReaderLeakNoHandle) {
+    CpuSampler cpu;
+    NetSampler net;
+    const std::vector<std::uint32_t> all_disks = disks_to_ask(DiskTempPlan{});
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } readers[] = {
+        {"cpu load", [&] { sample_cpu_load(cpu); }},
+        {"memory", [] { read_memory(); }},
+        {"battery", [] { read_battery(); }},
+        {"network", [&] { sample_network(net, GetTickCount64()); }},
+        {"drive space", [] { read_drive_space(); }},
+        {"drive temperatures", [&] { read_drive_temperatures(all_disks); }},
+        {"processor name", [] { read_processor_name(); }},
+        {"graphics adapters", [] { read_graphics_adapter_names(); }},
+        {"thermal counter",
+         [] {
+             if (auto r = open_counter_reader(thermal_counter_path)) {
+                 read_counter(*r, Fold::maximum);
+                 close_counter_reader(*r);
+             }
+         }},
+        {"gpu counter",
+         [] {
+             if (auto r = open_counter_reader(gpu_3d_counter_path)) {
+                 read_counter(*r, Fold::sum);
+                 close_counter_reader(*r);
+             }
+         }},
+        {"cpu temperature without a service", [] { query_cpu_temp_service(); }},
+    };
+    for (const auto& reader : readers) {
+        reader.call();  // libraries and caches that stay for the life of the process
+        const DWORD before = handle_count();
+        for (int i = 0; i < 1000; ++i)
+            reader.call();
+        EXPECT_EQ(handle_count(), before) << reader.name;
+    }
+}
+
+// A window that collects the drive reports the worker posts.
+struct ReportWindow {
+    static inline LPARAM received = 0;
+    HWND hwnd = nullptr;
+
+    static LRESULT CALLBACK proc(HWND h, UINT message, WPARAM w, LPARAM l) {
+        if (message == MSG_DRIVE_REPORT && !received) {
+            received = l;
+            return 0;
+        }
+        if (message == MSG_DRIVE_REPORT) {
+            take_drive_report(nullptr, l);
+            return 0;
+        }
+        return DefWindowProcW(h, message, w, l);
+    }
+
+    ReportWindow() {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"BrimlightDriveReportTest";
+        RegisterClassExW(&wc);
+        hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               wc.hInstance, nullptr);
+    }
+    ~ReportWindow() { DestroyWindow(hwnd); }
+
+    bool wait_for_report(DWORD ms) {
+        const ULONGLONG until = GetTickCount64() + ms;
+        while (!received && GetTickCount64() < until) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            Sleep(10);
+        }
+        return received != 0;
+    }
+};
+
+TEST(DriveWorker, PostsAReportAtOnceThatTheStateTakesOver) {
+    ReportWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    ASSERT_TRUE(start_drive_worker(window.hwnd));
+    ASSERT_TRUE(window.wait_for_report(10000));
+
+    DockState state;
+    EXPECT_TRUE(take_drive_report(&state, ReportWindow::received));
+    EXPECT_EQ(state.metrics.drives, read_drive_space());
+    EXPECT_EQ(state.metrics.drive_levels.size(), state.metrics.drives.size());
+    for (const DriveLevel& level : state.metrics.drive_levels) {
+        EXPECT_NE(level.tracker.level, level_none) << level.letter;
+    }
+}
+
+TEST(DriveWorker, AReportWithNoStateToTakeItIsStillFreed) {
+    // The record is handed back as its window procedure would get it; with no state it is freed
+    // without being looked at, and an empty lParam is no report at all.
+    EXPECT_FALSE(take_drive_report(nullptr, reinterpret_cast<LPARAM>(new DriveReport)));
+    DockState state;
+    EXPECT_FALSE(take_drive_report(&state, 0));
+}
+
+TEST(MetricsRefresh, RealReadersFillTheSnapshotAndLeakNothing) {
+    DockState state;
+    open_metric_readers(state.metrics);
+    prime_cpu_load(state.metrics);
+    const std::uint64_t start = GetTickCount64();
+    refresh(state, start, true);
+    if (state.metrics.memory) {
+        EXPECT_NE(state.metrics.ram_level.level, level_none);
+    }
+    EXPECT_FALSE(state.metrics.bluetooth_connected);
+    EXPECT_FALSE(state.metrics.wifi_connected);
+
+    state.panel_open = true;
+    metrics_panel_shown(state, start);
+    const DWORD before = handle_count();
+    for (int i = 1; i <= 1000; ++i)
+        refresh(state, start + 4500ull * i, i % 50 == 0);
+    EXPECT_EQ(handle_count(), before);
+    if (state.metrics.gpu_load) {
+        EXPECT_TRUE(is_plausible_percent(*state.metrics.gpu_load));
+    }
+    EXPECT_TRUE(state.metrics.net_rate.has_value() || !state.metrics.net_sampler.has_previous);
+
+    state.panel_open = false;
+    metrics_panel_hidden(state);
+    EXPECT_FALSE(state.metrics.gpu_load_reader.has_value());
+    reset_metric_samplers(state);
+    close_metric_readers(state.metrics);
+}
+
+}  // namespace
+}  // namespace brim::test
