@@ -1,0 +1,164 @@
+// The service's device interface on Windows: PawnIO module files loaded into the driver and their
+// functions called through DeviceIoControl, the ISA bus mutex, processor identification, the BIOS
+// maker from the registry and the tick count.
+#include "bin/cpu_temp_service/device.hpp"
+
+#include <windows.h>
+
+#if defined(_MSC_VER)
+#include <intrin.h>
+#else
+#include <cpuid.h>
+#endif
+
+#include <cstring>
+#include <vector>
+
+#include "win.hpp"
+
+namespace brim {
+namespace {
+
+constexpr wchar_t pawnio_device[] = L"\\\\?\\GLOBALROOT\\Device\\PawnIO";
+constexpr DWORD ioctl_load_module = 0xA1B22084;
+constexpr DWORD ioctl_execute = 0xA1B22104;
+constexpr std::size_t function_name_bytes = 32;
+constexpr wchar_t isa_bus_mutex[] = L"Global\\Access_ISABUS.HTP.Method";
+constexpr DWORD isa_bus_wait_ms = 200;
+
+// The folder of the running executable, with its trailing separator.
+std::optional<std::wstring> executable_folder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return std::nullopt;
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        if (path.size() >= 32768) return std::nullopt;
+        path.resize(path.size() * 2);
+    }
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return std::nullopt;
+    path.resize(slash + 1);
+    return path;
+}
+
+std::optional<std::vector<std::uint8_t>> read_whole_file(const std::wstring& path) {
+    UniqueHandle file = owned_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+    if (!file) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > (64 << 20))
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                      &got, nullptr) ||
+            got == 0)
+            return std::nullopt;
+        done += got;
+    }
+    return bytes;
+}
+
+HANDLE handle_of(ModuleId module) {
+    return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(module));
+}
+
+}  // namespace
+
+ModuleId pawnio_open(std::string_view module_file) {
+    const auto folder = executable_folder();
+    if (!folder) return ModuleId{};
+    const auto bytes = read_whole_file(*folder + wide(module_file));
+    if (!bytes) return ModuleId{};
+    UniqueHandle device =
+        owned_file(CreateFileW(pawnio_device, GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+    if (!device) return ModuleId{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(device.get(), ioctl_load_module, const_cast<std::uint8_t*>(bytes->data()),
+                         static_cast<DWORD>(bytes->size()), nullptr, 0, &returned, nullptr))
+        return ModuleId{};
+    return static_cast<ModuleId>(reinterpret_cast<std::uintptr_t>(device.release()));
+}
+
+bool pawnio_execute(ModuleId module, std::string_view function, std::span<const std::uint64_t> args,
+                    std::span<std::uint64_t> results) {
+    if (module == ModuleId{} || function.size() >= function_name_bytes) return false;
+    // The function name padded with zero bytes, then the arguments as little-endian words.
+    std::vector<std::uint8_t> in(function_name_bytes + 8 * args.size(), 0);
+    std::memcpy(in.data(), function.data(), function.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        for (std::size_t b = 0; b < 8; ++b)
+            in[function_name_bytes + 8 * i + b] = static_cast<std::uint8_t>(args[i] >> (8 * b));
+    }
+    std::vector<std::uint8_t> out(8 * results.size());
+    DWORD returned = 0;
+    if (!DeviceIoControl(handle_of(module), ioctl_execute, in.data(), static_cast<DWORD>(in.size()),
+                         out.empty() ? nullptr : out.data(), static_cast<DWORD>(out.size()),
+                         &returned, nullptr) ||
+        returned != out.size())
+        return false;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        std::uint64_t v = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            v |= std::uint64_t{out[8 * i + b]} << (8 * b);
+        results[i] = v;
+    }
+    return true;
+}
+
+void pawnio_close(ModuleId module) {
+    if (module != ModuleId{}) CloseHandle(handle_of(module));
+}
+
+BusId isa_bus_take() {
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, isa_bus_mutex);
+    if (!mutex) return BusId{};
+    const DWORD waited = WaitForSingleObject(mutex, isa_bus_wait_ms);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+        return static_cast<BusId>(reinterpret_cast<std::uintptr_t>(mutex));
+    CloseHandle(mutex);
+    return BusId{};
+}
+
+void isa_bus_release(BusId bus) {
+    HANDLE mutex = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(bus));
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+CpuidResult processor_identification(std::uint32_t leaf) {
+#if defined(_MSC_VER)
+    int r[4] = {};
+    __cpuidex(r, static_cast<int>(leaf), 0);
+    return {static_cast<std::uint32_t>(r[0]), static_cast<std::uint32_t>(r[1]),
+            static_cast<std::uint32_t>(r[2]), static_cast<std::uint32_t>(r[3])};
+#else
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    __cpuid_count(leaf, 0, a, b, c, d);
+    return {a, b, c, d};
+#endif
+}
+
+std::optional<std::u16string> bios_manufacturer() {
+    wchar_t buffer[128] = {};  // 256 bytes: a longer value does not fit and counts as none
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\BIOS",
+                     L"SystemManufacturer", RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    const std::size_t units = wcsnlen(buffer, size / sizeof(wchar_t));
+    return std::u16string(as_u16(std::wstring_view(buffer, units)));
+}
+
+std::uint64_t tick_ms() {
+    return GetTickCount64();
+}
+
+}  // namespace brim

@@ -1,0 +1,97 @@
+// The machine as the service's hardware readers see it: PawnIO modules and their functions, the
+// system-wide ISA bus mutex, processor identification, the BIOS maker and the tick count.
+// The program links the Windows definitions (device.cpp); the tests link an emulated machine.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace brim {
+
+// One PawnIO device handle with one module loaded; ModuleId{} is none.
+enum class ModuleId : std::uintptr_t {};
+
+// Reads the module file beside the running executable, opens the driver and loads the module.
+// ModuleId{} when any step fails.
+ModuleId pawnio_open(std::string_view module_file);
+
+// Runs one module function. True only when the call succeeded and returned exactly
+// results.size() values, which are then in results.
+bool pawnio_execute(ModuleId module, std::string_view function, std::span<const std::uint64_t> args,
+                    std::span<std::uint64_t> results);
+
+void pawnio_close(ModuleId module);
+
+// The mutex "Global\Access_ISABUS.HTP.Method" that hardware monitors share; BusId{} is none.
+enum class BusId : std::uintptr_t {};
+
+// Waits up to 200 ms for the mutex (an abandoned one counts as ours); BusId{} when it stays busy.
+BusId isa_bus_take();
+void isa_bus_release(BusId bus);
+
+struct CpuidResult {
+    std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+// Processor identification leaf (sub-leaf 0).
+CpuidResult processor_identification(std::uint32_t leaf);
+
+// The BIOS "SystemManufacturer" registry string as stored (UTF-16 units, no terminator); nothing
+// when it is missing, not a string or longer than 127 units.
+std::optional<std::u16string> bios_manufacturer();
+
+// Milliseconds since the machine started.
+std::uint64_t tick_ms();
+
+// An open module, closed when it goes.
+class Module {
+public:
+    Module() = default;
+    explicit Module(ModuleId id) : id_(id) {}
+    ~Module() { reset(); }
+    Module(Module&& other) noexcept : id_(std::exchange(other.id_, ModuleId{})) {}
+    Module& operator=(Module&& other) noexcept {
+        if (this != &other) {
+            reset();
+            id_ = std::exchange(other.id_, ModuleId{});
+        }
+        return *this;
+    }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    static Module open(std::string_view module_file) { return Module(pawnio_open(module_file)); }
+    explicit operator bool() const { return id_ != ModuleId{}; }
+    ModuleId id() const { return id_; }
+    void reset() {
+        if (id_ != ModuleId{}) pawnio_close(std::exchange(id_, ModuleId{}));
+    }
+
+    bool call(std::string_view function, std::span<const std::uint64_t> args,
+              std::span<std::uint64_t> results) const {
+        return id_ != ModuleId{} && pawnio_execute(id_, function, args, results);
+    }
+
+private:
+    ModuleId id_{};
+};
+
+// The ISA bus mutex while we hold it.
+class IsaBusLock {
+public:
+    IsaBusLock() : id_(isa_bus_take()) {}
+    ~IsaBusLock() {
+        if (id_ != BusId{}) isa_bus_release(id_);
+    }
+    IsaBusLock(const IsaBusLock&) = delete;
+    IsaBusLock& operator=(const IsaBusLock&) = delete;
+    explicit operator bool() const { return id_ != BusId{}; }
+
+private:
+    BusId id_;
+};
+
+}  // namespace brim

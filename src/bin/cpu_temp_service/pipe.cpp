@@ -1,0 +1,89 @@
+// The service's named pipe: creation with its access list, the blocking waits of the serve loop,
+// a reply whose wait for the client is bounded, and the stop handler's wake-up connection.
+#include "bin/cpu_temp_service/pipe.hpp"
+
+#include <sddl.h>
+
+#include "core/names.hpp"
+
+namespace brim {
+namespace {
+
+constexpr wchar_t pipe_access[] = L"D:P(A;;GA;;;SY)(A;;GR;;;AU)";
+constexpr DWORD cancel_again_ms = 100;
+constexpr int wake_attempts = 3;
+constexpr DWORD wake_wait_ms = 1000;
+
+struct LocalMemory {
+    HLOCAL memory = nullptr;
+    ~LocalMemory() {
+        if (memory) LocalFree(memory);
+    }
+};
+
+// Timer callback: ends the serve thread's blocked write or flush. It repeats until the timer is
+// deleted, in case the first one came before the thread was inside the call.
+VOID CALLBACK cancel_blocked_io(PVOID thread, BOOLEAN) {
+    CancelSynchronousIo(thread);
+}
+
+}  // namespace
+
+std::optional<ServicePipe> create_service_pipe() {
+    LocalMemory descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(pipe_access, SDDL_REVISION_1,
+                                                              &descriptor.memory, nullptr))
+        return std::nullopt;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.memory, FALSE};
+    UniqueHandle pipe = owned_file(CreateNamedPipeW(
+        wide(cpu_temp_pipe_name).c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 0, 0,
+        &attributes));
+    if (!pipe) return std::nullopt;
+    return ServicePipe{std::move(pipe)};
+}
+
+std::uint32_t ServicePipe::connect() {
+    if (ConnectNamedPipe(handle.get(), nullptr)) return 0;
+    return GetLastError();
+}
+
+void ServicePipe::send(std::span<const std::uint8_t> reply) {
+    // The flush returns once the client has read everything. A client that connects and never
+    // reads would keep the only instance for ever, so the wait is cancelled after a second.
+    HANDLE self = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    const UniqueHandle thread(self);
+    HANDLE timer = nullptr;
+    const bool bounded =
+        thread && CreateTimerQueueTimer(&timer, nullptr, cancel_blocked_io, thread.get(),
+                                        reply_wait_ms, cancel_again_ms, WT_EXECUTEDEFAULT);
+    DWORD written = 0;
+    WriteFile(handle.get(), reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
+    FlushFileBuffers(handle.get());
+    // Waits for a running callback, so no cancel can reach a later call of this thread.
+    if (bounded) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+}
+
+void ServicePipe::disconnect() {
+    DisconnectNamedPipe(handle.get());
+}
+
+std::uint64_t ServicePipe::now() const {
+    return GetTickCount64();
+}
+
+void wake_service_pipe() {
+    const std::wstring name = wide(cpu_temp_pipe_name);
+    for (int attempt = 0; attempt < wake_attempts; ++attempt) {
+        const UniqueHandle client = owned_file(
+            CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (client || GetLastError() != ERROR_PIPE_BUSY) return;
+        // Busy: a client is being served, or the loop is between two clients and would miss a
+        // wake-up that came now. Try again once the instance listens.
+        WaitNamedPipeW(name.c_str(), wake_wait_ms);
+    }
+}
+
+}  // namespace brim

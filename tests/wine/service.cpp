@@ -1,0 +1,536 @@
+// The real CPU temperature service under Wine's service manager ("sc create"): its reply without
+// the driver, bursts, stops, a client that never reads, a pipe name nobody can take; then its
+// console mode, and its pipe, serve loop and device driven directly in this process.
+#include <gtest/gtest.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "bin/cpu_temp_service/device.hpp"
+#include "bin/cpu_temp_service/pipe.hpp"
+#include "bin/cpu_temp_service/serve.hpp"
+#include "core/names.hpp"
+#include "core/wire.hpp"
+#include "harness.hpp"
+#include "metrics.hpp"
+
+namespace brim::test {
+namespace {
+
+constexpr DWORD service_wait_ms = 15000;
+const std::wstring pipe_name = wide(cpu_temp_pipe_name);
+const std::wstring service_name = wide(cpu_temp_service_name);
+
+void close_service_handle(SC_HANDLE h) {
+    CloseServiceHandle(h);
+}
+using ServiceHandle = Owned<SC_HANDLE, close_service_handle>;
+
+ServiceHandle open_service(DWORD access) {
+    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return ServiceHandle();
+    return ServiceHandle(OpenServiceW(manager.get(), service_name.c_str(), access));
+}
+
+std::optional<SERVICE_STATUS_PROCESS> service_status() {
+    ServiceHandle service = open_service(SERVICE_QUERY_STATUS);
+    if (!service) return std::nullopt;
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                              reinterpret_cast<BYTE*>(&status), sizeof status, &needed))
+        return std::nullopt;
+    return status;
+}
+
+bool service_in_state(DWORD state) {
+    const auto status = service_status();
+    return status && status->dwCurrentState == state;
+}
+
+// sc.exe of the Wine prefix, as a user would type "wine sc ..."; its report goes to a file.
+std::optional<DWORD> sc(const std::wstring& arguments) {
+    auto process = start(L"C:\\windows\\system32\\sc.exe", arguments, {},
+                         fresh_folder(L"sc") + L"\\report.txt");
+    if (!process) return std::nullopt;
+    return process->wait(service_wait_ms);
+}
+
+// Stops and deletes whatever is registered under the service's name; ends a service process
+// that does not stop (one left by an earlier, broken run).
+void remove_service() {
+    if (ServiceHandle service = open_service(SERVICE_STOP | SERVICE_QUERY_STATUS)) {
+        SERVICE_STATUS status{};
+        ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+        if (!eventually(service_wait_ms, [] {
+                const auto s = service_status();
+                return !s || s->dwCurrentState == SERVICE_STOPPED;
+            })) {
+            if (const auto s = service_status()) {
+                UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, s->dwProcessId));
+                if (process) TerminateProcess(process.get(), 1);
+            }
+        }
+        sc(L"delete " + service_name);
+    }
+    eventually(service_wait_ms, [] { return !open_service(SERVICE_QUERY_STATUS); });
+}
+
+// The real service registered for one test and removed after it.
+struct InstalledService {
+    bool created = false;
+    InstalledService() {
+        remove_service();
+        created = sc(L"create " + service_name + L" binpath= \"" +
+                     program_path(L"brimlight_cpu_temp.exe") + L"\"") == DWORD{0};
+    }
+    ~InstalledService() { remove_service(); }
+    InstalledService(const InstalledService&) = delete;
+    InstalledService& operator=(const InstalledService&) = delete;
+
+    // Starts it and waits until it runs and its pipe exists.
+    bool start_serving() {
+        if (sc(L"start " + service_name) != DWORD{0}) return false;
+        return eventually(service_wait_ms, [] {
+            return service_in_state(SERVICE_RUNNING) &&
+                   (WaitNamedPipeW(pipe_name.c_str(), 1) || GetLastError() == ERROR_SEM_TIMEOUT);
+        });
+    }
+};
+
+// The pipe read as the dock's client reads it, but without asking who serves it (for the
+// pipe driven from this process): read-only, no sharing, no waiting for a free instance.
+struct RawExchange {
+    DWORD error = 0;
+    std::vector<std::uint8_t> bytes;
+    DWORD server = 0;
+};
+
+RawExchange exchange() {
+    UniqueHandle pipe = owned_file(
+        CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!pipe) return {GetLastError(), {}, 0};
+    RawExchange result;
+    ULONG server = 0;
+    if (GetNamedPipeServerProcessId(pipe.get(), &server)) result.server = server;
+    std::uint8_t buffer[reply_buffer_bytes] = {};
+    std::size_t received = 0;
+    while (received < sizeof buffer) {
+        DWORD got = 0;
+        if (!ReadFile(pipe.get(), buffer + received, static_cast<DWORD>(sizeof buffer - received),
+                      &got, nullptr) ||
+            got == 0)
+            break;
+        received += got;
+    }
+    result.bytes.assign(buffer, buffer + received);
+    return result;
+}
+
+// A client that takes its turn: tries again while another client is being served.
+RawExchange exchange_when_free(DWORD ms) {
+    RawExchange result;
+    eventually(ms, [&] {
+        result = exchange();
+        return result.error != ERROR_PIPE_BUSY;
+    });
+    return result;
+}
+
+const std::vector<std::uint8_t> no_reading_reply =
+    encode_reply(std::numeric_limits<double>::quiet_NaN(), {});
+
+TEST(CpuTempService, WithoutTheDriverTheDocksClientGetsTheNineByteRecord) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    ASSERT_TRUE(service.start_serving());
+
+    const auto status = service_status();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->dwServiceType, DWORD{SERVICE_WIN32_OWN_PROCESS});
+    EXPECT_EQ(status->dwControlsAccepted, DWORD{SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN});
+
+    const CpuTempQuery query = query_cpu_temp_service();
+    EXPECT_EQ(query.error, 0u);
+    ASSERT_TRUE(query.reply);
+    EXPECT_FALSE(query.reply->temperature_c);
+    EXPECT_TRUE(query.reply->fans.empty());
+
+    const RawExchange raw = exchange_when_free(3000);
+    ASSERT_EQ(raw.error, 0u);
+    EXPECT_EQ(raw.bytes, no_reading_reply) << "eight bytes of NaN and a zero count";
+    EXPECT_EQ(raw.server, status->dwProcessId);
+}
+
+TEST(CpuTempService, ABurstOf200ClientsGets200CorrectReplies) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    ASSERT_TRUE(service.start_serving());
+
+    constexpr int threads = 8, each = 25;
+    std::atomic<int> correct{0}, wrong{0};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < threads; ++t) {
+        clients.emplace_back([&] {
+            for (int i = 0; i < each; ++i) {
+                const RawExchange raw = exchange_when_free(30000);
+                (raw.error == 0 && raw.bytes == no_reading_reply ? correct : wrong)++;
+            }
+        });
+    }
+    for (auto& c : clients)
+        c.join();
+    EXPECT_EQ(correct.load(), threads * each);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(service_in_state(SERVICE_RUNNING));
+}
+
+TEST(CpuTempService, StopWithNoClientConnectedReportsStoppedWithinASecond) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    ASSERT_TRUE(service.start_serving());
+    ASSERT_EQ(exchange_when_free(3000).bytes, no_reading_reply);  // the loop waits again
+    const DWORD pid = service_status()->dwProcessId;
+    UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+
+    ServiceHandle handle = open_service(SERVICE_STOP);
+    ASSERT_TRUE(handle);
+    const ULONGLONG asked = GetTickCount64();
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(ControlService(handle.get(), SERVICE_CONTROL_STOP, &status));
+    // A second as the service goes, with room for a slow Wine.
+    EXPECT_TRUE(eventually(3000, [] { return service_in_state(SERVICE_STOPPED); }));
+    RecordProperty("stopped_after_ms", static_cast<int>(GetTickCount64() - asked));
+    const auto stopped = service_status();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->dwWin32ExitCode, DWORD{NO_ERROR});
+    EXPECT_EQ(stopped->dwServiceSpecificExitCode, 0u);
+
+    ASSERT_TRUE(process);
+    EXPECT_EQ(WaitForSingleObject(process.get(), service_wait_ms), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(exchange().error, DWORD{ERROR_FILE_NOT_FOUND}) << "the pipe went with the service";
+}
+
+TEST(CpuTempService, AClientThatNeverReadsIsDroppedAndTheNextServedWithinASecond) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    ASSERT_TRUE(service.start_serving());
+
+    UniqueHandle sleeper = owned_file(
+        CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(sleeper);
+    const ULONGLONG connected = GetTickCount64();
+    EXPECT_EQ(exchange().error, DWORD{ERROR_PIPE_BUSY}) << "the sleeper holds the one instance";
+
+    const RawExchange next = exchange_when_free(10000);
+    const ULONGLONG served = GetTickCount64();
+    EXPECT_EQ(next.error, 0u);
+    EXPECT_EQ(next.bytes, no_reading_reply);
+    EXPECT_LT(served - connected, 3000u) << "about a second, with room for a slow Wine";
+    RecordProperty("next_served_after_ms", static_cast<int>(served - connected));
+
+    // The service hung up on the sleeper; later clients are served at once.
+    std::uint8_t byte = 0;
+    DWORD got = 0;
+    EXPECT_FALSE(ReadFile(sleeper.get(), &byte, 1, &got, nullptr) && got > 0);
+    EXPECT_EQ(exchange_when_free(3000).bytes, no_reading_reply);
+}
+
+TEST(CpuTempService, NoOtherProcessCanOpenAnInstanceOfItsPipe) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    ASSERT_TRUE(service.start_serving());
+    const DWORD pid = service_status()->dwProcessId;
+
+    const struct {
+        DWORD open_mode;
+        DWORD instances;
+    } attempts[] = {
+        {PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE, 1},
+        {PIPE_ACCESS_OUTBOUND, 1},
+        {PIPE_ACCESS_DUPLEX, PIPE_UNLIMITED_INSTANCES},
+        {PIPE_ACCESS_INBOUND, PIPE_UNLIMITED_INSTANCES},
+    };
+    for (const auto& a : attempts) {
+        SCOPED_TRACE(testing::Message() << std::hex << a.open_mode << " " << a.instances);
+        UniqueHandle second =
+            owned_file(CreateNamedPipeW(pipe_name.c_str(), a.open_mode, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                        a.instances, 64, 64, 0, nullptr));
+        EXPECT_FALSE(second);
+    }
+    const RawExchange raw = exchange_when_free(3000);
+    EXPECT_EQ(raw.bytes, no_reading_reply);
+    EXPECT_EQ(raw.server, pid) << "clients still reach the service";
+}
+
+TEST(CpuTempService, WhenAnotherProcessHoldsTheNameTheServiceStopsInsteadOfServing) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    // A pipe that would let the service add an instance of its own beside it; two instances
+    // listen, one for each client below.
+    const auto squat = [] {
+        return owned_file(CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 64,
+                                           64, 0, nullptr));
+    };
+    UniqueHandle squatter = squat(), second_squatter = squat();
+    ASSERT_TRUE(squatter);
+    ASSERT_TRUE(second_squatter);
+
+    EXPECT_EQ(sc(L"start " + service_name), DWORD{0});
+    EXPECT_TRUE(eventually(service_wait_ms, [] { return service_in_state(SERVICE_STOPPED); }));
+    const auto status = service_status();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->dwWin32ExitCode, DWORD{NO_ERROR});
+
+    // A client still lands on the squatter's pipe: the service opened none.
+    {
+        UniqueHandle client = owned_file(
+            CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(client);
+        ULONG server = 0;
+        ASSERT_TRUE(GetNamedPipeServerProcessId(client.get(), &server));
+        EXPECT_EQ(server, GetCurrentProcessId());
+    }
+    EXPECT_EQ(query_cpu_temp_service().error, DWORD{ERROR_ACCESS_DENIED})
+        << "the dock believes no pipe that the service does not serve";
+}
+
+// The console output of the service program started with the given arguments.
+struct ConsoleRun {
+    std::optional<DWORD> code;
+    std::string output;
+};
+
+ConsoleRun run_console(const std::wstring& exe, const std::wstring& arguments) {
+    const std::wstring out = fresh_folder(L"service-console") + L"\\stdout.txt";
+    auto process = start(exe, arguments, {}, out);
+    if (!process) return {};
+    ConsoleRun run;
+    run.code = process->wait(service_wait_ms);
+    run.output = read_file(out).value_or("<no file>");
+    return run;
+}
+
+const std::string unavailable_line = std::string(pawnio_unavailable_line) + "\n";
+
+TEST(CpuTempServiceConsole, OncePrintsExactlyTheUnavailableLine) {
+    const std::wstring exe = program_path(L"brimlight_cpu_temp.exe");
+    for (const wchar_t* arguments : {L"--once", L"other --once", L"--once --once"}) {
+        SCOPED_TRACE(narrow(arguments));
+        const ConsoleRun run = run_console(exe, arguments);
+        EXPECT_EQ(run.code, std::optional<DWORD>(0));
+        EXPECT_EQ(run.output, unavailable_line);
+    }
+
+    // Module files beside the program change nothing while the driver is missing.
+    const std::wstring folder = fresh_folder(L"service-modules");
+    const std::wstring copy = folder + L"\\brimlight_cpu_temp.exe";
+    ASSERT_TRUE(CopyFileW(exe.c_str(), copy.c_str(), FALSE));
+    for (const wchar_t* module : {L"IntelMSR.bin", L"AMDFamily17.bin", L"LpcIO.bin"}) {
+        ASSERT_TRUE(write_file(folder + L"\\" + module, "not a real module"));
+    }
+    const ConsoleRun run = run_console(copy, L"--once");
+    EXPECT_EQ(run.code, std::optional<DWORD>(0));
+    EXPECT_EQ(run.output, unavailable_line);
+}
+
+TEST(CpuTempServiceConsole, WithoutTheExactOnceSwitchItEndsSilentlyWithZero) {
+    const std::wstring exe = program_path(L"brimlight_cpu_temp.exe");
+    for (const wchar_t* arguments :
+         {L"", L"--ONCE", L"--once=1", L"\"--once \"", L"once", L"-once"}) {
+        SCOPED_TRACE(narrow(arguments));
+        const ConsoleRun run = run_console(exe, arguments);
+        EXPECT_EQ(run.code, std::optional<DWORD>(0));
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+// The service's pipe wrapped so that the test sees every wait of the loop and its result.
+struct WatchedPipe {
+    ServicePipe& pipe;
+    std::atomic<int> connects{0};
+    std::atomic<std::uint32_t> first_error{0};
+
+    std::uint32_t connect() {
+        const bool first = connects++ == 0;
+        const std::uint32_t error = pipe.connect();
+        if (first) first_error = error;
+        return error;
+    }
+    void send(std::span<const std::uint8_t> bytes) { pipe.send(bytes); }
+    void disconnect() { pipe.disconnect(); }
+    std::uint64_t now() const { return pipe.now(); }
+};
+
+TEST(ServicePipe, AClientThatCameAndWentBeforeTheWaitNeitherSpinsTheLoopNorStopsIt) {
+    remove_service();
+    auto pipe = create_service_pipe();
+    ASSERT_TRUE(pipe);
+    {
+        // Connects and hangs up before the loop's first wait.
+        UniqueHandle early = owned_file(
+            CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(early);
+    }
+    WatchedPipe watched{*pipe};
+    Hardware none;
+    std::atomic<bool> stop{false};
+    std::thread loop([&] { serve(watched, none, stop); });
+
+    const RawExchange next = exchange_when_free(3000);
+    EXPECT_EQ(next.error, 0u);
+    EXPECT_EQ(next.bytes, no_reading_reply);
+    EXPECT_EQ(watched.first_error.load(), DWORD{ERROR_NO_DATA});
+    // The failed wait, the one that served, and the one waiting now.
+    EXPECT_TRUE(eventually(3000, [&] { return watched.connects.load() == 3; }));
+    Sleep(300);
+    EXPECT_EQ(watched.connects.load(), 3) << "no client, no further wait";
+
+    stop = true;
+    wake_service_pipe();
+    loop.join();
+}
+
+TEST(ServicePipe, ItsAccessListAndLimitsAreThoseOfTheService) {
+    remove_service();
+    auto pipe = create_service_pipe();
+    ASSERT_TRUE(pipe);
+    // Full access for the system, read access for authenticated users, nothing inherited.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    ASSERT_EQ(GetSecurityInfo(pipe->handle.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, nullptr, &descriptor),
+              DWORD{ERROR_SUCCESS});
+    LPWSTR text = nullptr;
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
+    const std::string dacl_text = narrow(text);
+    LocalFree(text);
+    LocalFree(descriptor);
+    EXPECT_TRUE(dacl_text == "D:P(A;;GA;;;SY)(A;;GR;;;AU)" ||
+                dacl_text == "D:P(A;;FA;;;SY)(A;;FR;;;AU)")
+        << dacl_text;
+
+    EXPECT_FALSE(create_service_pipe()) << "the first instance only";
+
+    // A client may read but never write.
+    UniqueHandle writer = owned_file(
+        CreateFileW(pipe_name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer);
+}
+
+TEST(ServiceDevice, IsaBusMutexIsSharedWithOtherProgramsAndAnAbandonedOneCountsAsFree) {
+    const wchar_t* name = L"Global\\Access_ISABUS.HTP.Method";
+    std::atomic<int> phase{0};
+    // Another owner of the mutex: it holds it until told to let go.
+    std::thread other([&] {
+        UniqueHandle mutex(CreateMutexW(nullptr, TRUE, name));
+        phase = 1;
+        while (phase.load() != 2)
+            Sleep(5);
+        ReleaseMutex(mutex.get());
+        phase = 3;
+        while (phase.load() != 4)
+            Sleep(5);
+        // Taken again and never released: the thread ends holding it.
+        WaitForSingleObject(mutex.get(), INFINITE);
+    });
+    ASSERT_TRUE(eventually(3000, [&] { return phase.load() == 1; }));
+    EXPECT_EQ(isa_bus_take(), BusId{}) << "held by the other owner";
+
+    phase = 2;
+    ASSERT_TRUE(eventually(3000, [&] { return phase.load() == 3; }));
+    {
+        const IsaBusLock lock;
+        EXPECT_TRUE(lock);
+    }
+    phase = 4;
+    other.join();
+    const IsaBusLock after_abandon;
+    EXPECT_TRUE(after_abandon);
+}
+
+TEST(ServiceDevice, WithoutTheDriverNoModuleOpens) {
+    for (const char* module : {"IntelMSR.bin", "AMDFamily17.bin", "LpcIO.bin", "DellSMM.bin"}) {
+        SCOPED_TRACE(module);
+        EXPECT_EQ(pawnio_open(module), ModuleId{});
+    }
+    std::uint64_t result[1] = {};
+    const std::uint64_t msr[] = {0x1A2};
+    EXPECT_FALSE(pawnio_execute(ModuleId{}, "ioctl_read_msr", msr, result));
+}
+
+// Sets the BIOS maker value for one test and puts the old one back after it.
+struct BiosMaker {
+    UniqueKey key;
+    std::optional<std::vector<BYTE>> old;
+    DWORD old_type = 0;
+    BiosMaker() {
+        HKEY k = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\BIOS", 0, nullptr,
+                            0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &k,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        key.reset(k);
+        DWORD size = 0;
+        if (RegQueryValueExW(k, L"SystemManufacturer", nullptr, &old_type, nullptr, &size) ==
+            ERROR_SUCCESS) {
+            old.emplace(size);
+            RegQueryValueExW(k, L"SystemManufacturer", nullptr, &old_type, old->data(), &size);
+        }
+    }
+    ~BiosMaker() {
+        if (!key) return;
+        if (old) {
+            RegSetValueExW(key.get(), L"SystemManufacturer", 0, old_type, old->data(),
+                           static_cast<DWORD>(old->size()));
+        } else {
+            RegDeleteValueW(key.get(), L"SystemManufacturer");
+        }
+    }
+    bool set(DWORD type, const std::wstring& text) {
+        return RegSetValueExW(key.get(), L"SystemManufacturer", 0, type,
+                              reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) ==
+               ERROR_SUCCESS;
+    }
+};
+
+TEST(ServiceDevice, BiosMakerIsAStringOfAtMost127Characters) {
+    BiosMaker maker;
+    ASSERT_TRUE(maker.key);
+    SetEnvironmentVariableW(L"BRIM_TEST_MAKER", L"Dell");
+    const struct {
+        DWORD type;
+        std::wstring text;
+        std::optional<std::u16string> read;
+    } cases[] = {
+        {REG_SZ, L"Dell Inc.", u"Dell Inc."},
+        {REG_SZ, std::wstring(127, L'd'), std::u16string(127, u'd')},
+        {REG_SZ, std::wstring(128, L'd'), std::nullopt},
+        {REG_EXPAND_SZ, L"%BRIM_TEST_MAKER% Inc.", u"Dell Inc."},  // read expanded, as a string
+        {REG_MULTI_SZ, L"Dell Inc.", std::nullopt},
+        {REG_BINARY, L"Dell Inc.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.text.size());
+        ASSERT_TRUE(maker.set(c.type, c.text));
+        EXPECT_EQ(bios_manufacturer(), c.read);
+    }
+    RegDeleteValueW(maker.key.get(), L"SystemManufacturer");
+    EXPECT_EQ(bios_manufacturer(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brim::test
