@@ -38,15 +38,6 @@ void ask_for_power_throttling() {
                           sizeof throttling);
 }
 
-HWND create_dock_window(HINSTANCE instance, const Settings& settings) {
-    DWORD ex_style = WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
-    if (settings.topmost) ex_style |= WS_EX_TOPMOST;
-    const int x = settings.position_known ? settings.x : 0;
-    const int y = settings.position_known ? settings.y : 0;
-    return CreateWindowExW(ex_style, wide(window_class_name).c_str(), wide(window_title).c_str(),
-                           WS_POPUP, x, y, 1, 1, nullptr, nullptr, instance, nullptr);
-}
-
 void run_message_loop() {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -66,21 +57,9 @@ void run_dock(HINSTANCE instance) {
     ask_for_power_throttling();
     register_dock_class(instance);
 
-    Settings settings = load_settings();
-    HWND hwnd = create_dock_window(instance, settings);
-    if (!hwnd) return;
-
-    auto state = std::make_unique<DockState>();
-    state->scale = scale_for_dpi(GetDpiForWindow(hwnd));
-    state->paint = create_paint_resources(state->scale);
-    open_metric_readers(state->metrics);
-    state->settings = std::move(settings);
-    state->hwnd = hwnd;
-
-    clamp_position(*state);
-    prime_cpu_load(state->metrics);
-    refresh(*state, GetTickCount64(), true);
-    paint(*state, true);
+    std::unique_ptr<DockState> state = create_dock(instance, load_settings());
+    if (!state) return;
+    HWND hwnd = state->hwnd;
 
     SetCoalescableTimer(hwnd, TIMER_REFRESH, refresh_period_closed_ms, nullptr,
                         refresh_tolerance_ms);
@@ -88,17 +67,11 @@ void run_dock(HINSTANCE instance) {
     start_drive_worker(hwnd);  // without it the dock simply has no drive readings
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     tray_icon(hwnd, true);
-    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1),
-                             static_cast<SIZE_T>(-1));
+    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
 
     run_message_loop();
 
-    std::unique_ptr<DockState> last = take_out(state_slot());
-    if (last) {
-        save_settings(last->settings);
-        close_metric_readers(last->metrics);
-        release_paint_resources(last->paint);
-    }
+    destroy_dock(take_out(state_slot()));
 }
 
 }  // namespace

@@ -240,7 +240,9 @@ void toggle_gauge(DockState& s, const std::string& key) {
     paint(s, true);
 }
 
-void run_command(HWND hwnd, std::uint32_t id, const std::vector<GaugeEntry>& entries) {
+}  // namespace
+
+void run_menu_command(HWND hwnd, std::uint32_t id, const std::vector<GaugeEntry>& entries) {
     if (id == command::autostart) return set_autostart(!autostart_enabled());
     if (id == command::wifi) {
         PostMessageW(hwnd, MSG_WIFI_MENU, 0, 0);
@@ -275,8 +277,6 @@ void run_command(HWND hwnd, std::uint32_t id, const std::vector<GaugeEntry>& ent
     }
 }
 
-}  // namespace
-
 void show_context_menu(HWND hwnd) {
     std::vector<GaugeEntry> entries;
     Settings settings;
@@ -301,7 +301,7 @@ void show_context_menu(HWND hwnd) {
         menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr));
     PostMessageW(hwnd, WM_NULL, 0, 0);
     menu.reset();
-    if (chosen != 0) run_command(hwnd, chosen, entries);
+    if (chosen != 0) run_menu_command(hwnd, chosen, entries);
 }
 
 // ---- Tray icon ----
@@ -536,6 +536,37 @@ UINT taskbar_created() {
 }
 
 }  // namespace
+
+std::unique_ptr<DockState> create_dock(HINSTANCE instance, Settings settings) {
+    DWORD ex_style = WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
+    if (settings.topmost) ex_style |= WS_EX_TOPMOST;
+    const int x = settings.position_known ? settings.x : 0;
+    const int y = settings.position_known ? settings.y : 0;
+    HWND hwnd =
+        CreateWindowExW(ex_style, wide(window_class_name).c_str(), wide(window_title).c_str(),
+                        WS_POPUP, x, y, 1, 1, nullptr, nullptr, instance, nullptr);
+    if (!hwnd) return nullptr;
+
+    auto state = std::make_unique<DockState>();
+    state->scale = scale_for_dpi(GetDpiForWindow(hwnd));
+    state->paint = create_paint_resources(state->scale);
+    open_metric_readers(state->metrics);
+    state->settings = std::move(settings);
+    state->hwnd = hwnd;
+
+    clamp_position(*state);
+    prime_cpu_load(state->metrics);
+    refresh(*state, GetTickCount64(), true);
+    paint(*state, true);
+    return state;
+}
+
+void destroy_dock(std::unique_ptr<DockState> state) {
+    if (!state) return;
+    save_settings(state->settings);
+    close_metric_readers(state->metrics);
+    release_paint_resources(state->paint);
+}
 
 LRESULT CALLBACK dock_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {

@@ -59,6 +59,18 @@ void show_context_menu(HWND hwnd);
 bool autostart_enabled();
 void set_autostart(bool enable);
 
+// Start-up's window and state: creates the dock window for the settings (topmost and position
+// from them), builds the state around it with its paint resources and readers, keeps the handle
+// on a monitor, takes the first readings and paints. Nothing when the window cannot be created.
+// The class must be registered.
+std::unique_ptr<DockState> create_dock(HINSTANCE instance, Settings settings);
+
+// The end: saves the settings and releases the readers and paint resources.
+void destroy_dock(std::unique_ptr<DockState> state);
+
+// Runs a context-menu command as if it had been chosen from a menu showing these gauge entries.
+void run_menu_command(HWND hwnd, std::uint32_t id, const std::vector<GaugeEntry>& entries);
+
 // Registers the window class "Brimlight"; the result is not needed (a failure shows as a failed
 // window creation).
 void register_dock_class(HINSTANCE instance);

@@ -215,3 +215,133 @@ TEST(Dock, ASecondStartSummonsAndOpensTheRunningDock) {
 
 }  // namespace
 }  // namespace brim::test
+
+namespace brim::test {
+namespace {
+
+constexpr UINT menu_get_hmenu = 0x01E1;  // MN_GETHMENU
+
+// The open popup menu of the dock's thread, if one is shown.
+HWND popup_menu_window(const RunningDock& dock) {
+    for (HWND w : windows_of_class(L"#32768")) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == dock.process.pid && IsWindowVisible(w)) return w;
+    }
+    return nullptr;
+}
+
+// Opens the context menu with a right click and returns its window and menu.
+std::pair<HWND, HMENU> open_context_menu(const RunningDock& dock) {
+    PostMessageW(dock.hwnd, WM_RBUTTONUP, 0, 0);
+    HWND window = nullptr;
+    eventually(3000, [&] { return (window = popup_menu_window(dock)) != nullptr; });
+    if (!window) return {nullptr, nullptr};
+    Sleep(200);  // the menu's loop is running once it is shown and drawn
+    DWORD_PTR menu = 0;
+    SendMessageTimeoutW(window, menu_get_hmenu, 0, 0, SMTO_NORMAL, 2000, &menu);
+    return {window, reinterpret_cast<HMENU>(menu)};
+}
+
+// Keys for the menu: its modal loop reads the dock thread's queue.
+void key(const RunningDock& dock, UINT vk) {
+    PostMessageW(dock.hwnd, WM_KEYDOWN, vk, 0);
+    PostMessageW(dock.hwnd, WM_KEYUP, vk, 0xC0000000);
+    Sleep(100);
+}
+
+// Chooses the n-th selectable item (1-based, separators skipped) of the context menu.
+void choose(const RunningDock& dock, int n, std::initializer_list<UINT> then = {VK_RETURN}) {
+    for (int i = 0; i < n; ++i)
+        key(dock, VK_DOWN);
+    for (UINT k : then)
+        key(dock, k);
+}
+
+bool menu_closed(const RunningDock& dock) {
+    return eventually(3000, [&] { return popup_menu_window(dock) == nullptr; });
+}
+
+TEST(DockMenu, ShowsItsItemsAndDismissingItChangesNothing) {
+    RunningDock dock("x=900\ny=500\nhidden=ram\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    SetCursorPos(800, 300);
+    const auto [window, menu] = open_context_menu(dock);
+    ASSERT_NE(window, nullptr);
+    save_screenshot("context_menu", window_rect(window));
+    // The items themselves are the core's menu model (unit-tested); Wine keeps menu handles to
+    // their process, so here the menu is only looked at and dismissed.
+    (void)menu;
+
+    const auto before = read_file(dock.ini_path());
+    key(dock, VK_ESCAPE);
+    EXPECT_TRUE(menu_closed(dock));
+    Sleep(200);
+    EXPECT_EQ(read_file(dock.ini_path()), before);
+    EXPECT_TRUE(IsWindow(dock.hwnd));
+}
+
+TEST(DockMenu, PinAndAlwaysOnTopFollowAtOnce) {
+    RunningDock dock("x=900\ny=500\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    open_context_menu(dock);
+    choose(dock, 6);  // header, Gauges, Layout, Wi-Fi, Bluetooth, pin
+    ASSERT_TRUE(menu_closed(dock));
+    EXPECT_TRUE(eventually(2000, [&] { return dock.settings().pinned; }));
+
+    open_context_menu(dock);
+    choose(dock, 7);  // always on top
+    ASSERT_TRUE(menu_closed(dock));
+    EXPECT_TRUE(eventually(2000, [&] { return !(dock.ex_style() & WS_EX_TOPMOST); }));
+    EXPECT_FALSE(dock.settings().topmost);
+    open_context_menu(dock);
+    choose(dock, 7);
+    ASSERT_TRUE(menu_closed(dock));
+    EXPECT_TRUE(eventually(2000, [&] { return (dock.ex_style() & WS_EX_TOPMOST) != 0; }));
+    EXPECT_TRUE(dock.settings().topmost);
+}
+
+// Submenu commands (gauges, flows) are driven in-process (dockproc.cpp): under Wine a submenu
+// opened from the keyboard takes the foreground and ends the menu, which Windows does not do.
+
+TEST(DockMenu, StartWithWindowsWritesAndRemovesTheRunValue) {
+    RunningDock dock("x=900\ny=500\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    const wchar_t* run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, run, L"Brimlight");
+    auto value = [&]() -> std::optional<std::wstring> {
+        wchar_t data[1024];
+        DWORD size = sizeof data;
+        if (RegGetValueW(HKEY_CURRENT_USER, run, L"Brimlight", RRF_RT_REG_SZ, nullptr, data,
+                         &size) != ERROR_SUCCESS)
+            return std::nullopt;
+        return std::wstring(data);
+    };
+    open_context_menu(dock);
+    choose(dock, 8);  // start with Windows
+    ASSERT_TRUE(menu_closed(dock));
+    EXPECT_TRUE(eventually(2000, [&] { return value().has_value(); }));
+    EXPECT_EQ(value(), L"\"" + program_path(L"brimlight.exe") + L"\"");
+
+    const auto [window, menu] = open_context_menu(dock);
+    ASSERT_NE(window, nullptr);
+    (void)menu;
+    choose(dock, 8);
+    ASSERT_TRUE(menu_closed(dock));
+    EXPECT_TRUE(eventually(2000, [&] { return !value().has_value(); }));
+}
+
+TEST(DockMenu, ExitWritesTheSettingsAndEndsWithZero) {
+    RunningDock dock("x=900\ny=500\nhidden=ram,ram\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    dock.click_handle();
+    ASSERT_TRUE(eventually(3000, [&] { return dock.open(); }));
+    open_context_menu(dock);
+    choose(dock, 9);  // exit
+    EXPECT_EQ(dock.process.wait(5000), std::optional<DWORD>(0));
+    EXPECT_EQ(read_file(dock.ini_path()),
+              "x=900\ny=500\npinned=0\ntopmost=1\nflow=vertical\nhidden=ram,ram\n");
+}
+
+}  // namespace
+}  // namespace brim::test
