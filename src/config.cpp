@@ -22,9 +22,9 @@ std::optional<std::wstring> settings_path() {
 namespace {
 
 std::optional<std::string> read_whole_file(const std::wstring& path) {
-    UniqueHandle file = owned_file(CreateFileW(path.c_str(), GENERIC_READ,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file = owned_file(CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return std::nullopt;
     std::string text;
     char buffer[4096];
@@ -60,9 +60,9 @@ bool write_all(HANDLE file, std::string_view bytes) {
 // The new text in a temporary file, flushed to the disk and closed; false at the first failure.
 bool write_temp(const std::wstring& temp, std::string_view bytes, WriteStep fail_at) {
     if (fail_at == WriteStep::create_temp) return false;
-    UniqueHandle file = owned_file(CreateFileW(temp.c_str(), GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file = owned_file(CreateFileW(
+        temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     if (fail_at == WriteStep::write) {
         // A disk that fails half-way leaves part of the text behind.

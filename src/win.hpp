@@ -39,8 +39,12 @@ private:
     H h_{};
 };
 
-inline void close_handle(HANDLE h) { ::CloseHandle(h); }
-inline void close_key(HKEY k) { ::RegCloseKey(k); }
+inline void close_handle(HANDLE h) {
+    ::CloseHandle(h);
+}
+inline void close_key(HKEY k) {
+    ::RegCloseKey(k);
+}
 
 using UniqueHandle = Owned<HANDLE, close_handle>;
 using UniqueKey = Owned<HKEY, close_key>;
@@ -56,7 +60,8 @@ inline std::wstring wide(std::string_view utf8) {
 }
 
 inline std::string narrow(std::wstring_view utf16) {
-    return to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
+    return to_utf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size()));
 }
 
 inline std::u16string_view as_u16(std::wstring_view s) {

@@ -14,7 +14,8 @@ std::vector<std::uint8_t> reply_bytes(double t, std::uint8_t count, std::size_t 
     std::vector<FanReading> none;
     auto bytes = encode_reply(t, none);
     bytes[8] = count;
-    for (std::size_t i = 0; i < fan_bytes; ++i) bytes.push_back(static_cast<std::uint8_t>(i + 1));
+    for (std::size_t i = 0; i < fan_bytes; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(i + 1));
     return bytes;
 }
 
@@ -36,7 +37,8 @@ TEST(Wire, NoReadingIsNineBytesOfNanAndZero) {
 
 TEST(Wire, SendsAtMostSixteenFans) {
     std::vector<FanReading> fans;
-    for (int i = 0; i < 20; ++i) fans.push_back({static_cast<std::uint8_t>(i), 1000});
+    for (int i = 0; i < 20; ++i)
+        fans.push_back({static_cast<std::uint8_t>(i), 1000});
     const auto bytes = encode_reply(40.0, fans);
     EXPECT_EQ(bytes.size(), reply_max_bytes);
     EXPECT_EQ(bytes[8], 16);
@@ -48,9 +50,9 @@ TEST(Wire, DecodingTakesTheTemperatureOnlyInsideItsRange) {
     const struct {
         double t;
         bool present;
-    } cases[] = {{149.9, true}, {150.0, false}, {0.0, false}, {-0.0, false}, {-5.0, false},
-                 {1e-300, true}, {inf, false}, {-inf, false},
-                 {std::numeric_limits<double>::quiet_NaN(), false}};
+    } cases[] = {{149.9, true}, {150.0, false}, {0.0, false},
+                 {-0.0, false}, {-5.0, false},  {1e-300, true},
+                 {inf, false},  {-inf, false},  {std::numeric_limits<double>::quiet_NaN(), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
         const auto reply = decode_reply(encode_reply(c.t, {}));

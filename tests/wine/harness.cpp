@@ -26,9 +26,9 @@ std::wstring fresh_folder(std::wstring_view name) {
 }
 
 std::optional<std::string> read_file(const std::wstring& path) {
-    UniqueHandle file = owned_file(CreateFileW(path.c_str(), GENERIC_READ,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                               nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueHandle file = owned_file(CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, 0, nullptr));
     if (!file) return std::nullopt;
     std::string text;
     char buffer[4096];
@@ -39,8 +39,8 @@ std::optional<std::string> read_file(const std::wstring& path) {
 }
 
 bool write_file(const std::wstring& path, std::string_view bytes) {
-    UniqueHandle file = owned_file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    UniqueHandle file =
+        owned_file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file) return false;
     DWORD written = 0;
     return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
@@ -68,20 +68,21 @@ namespace {
 std::wstring environment_block(const Environment& overrides) {
     std::vector<std::wstring> entries;
     if (wchar_t* block = GetEnvironmentStringsW()) {
-        for (const wchar_t* p = block; *p; p += wcslen(p) + 1) entries.emplace_back(p);
+        for (const wchar_t* p = block; *p; p += wcslen(p) + 1)
+            entries.emplace_back(p);
         FreeEnvironmentStringsW(block);
     }
     for (const auto& [name, value] : overrides) {
         const std::wstring prefix = name + L"=";
         std::erase_if(entries, [&](const std::wstring& e) {
-            return CompareStringOrdinal(e.c_str(), static_cast<int>(prefix.size()),
-                                        prefix.c_str(), static_cast<int>(prefix.size()),
-                                        TRUE) == CSTR_EQUAL;
+            return CompareStringOrdinal(e.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                        static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
         });
         if (!value.empty()) entries.push_back(prefix + value);
     }
     std::wstring out;
-    for (const auto& e : entries) out += e + L'\0';
+    for (const auto& e : entries)
+        out += e + L'\0';
     out += L'\0';
     return out;
 }

@@ -82,8 +82,8 @@ TEST(SettingsFile, ASaveReplacesTheOldFileAndAFirstSaveCreatesIt) {
 TEST(SettingsFile, ASaveOverAFileHeldOpenWithoutDeleteSharingFailsCleanly) {
     const std::wstring path = fresh_folder(L"save") + L"\\dock.ini";
     ASSERT_TRUE(write_file(path, "pinned=1\n"));
-    UniqueHandle holder = owned_file(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueHandle holder = owned_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
     EXPECT_FALSE(write_file_replacing(path, "pinned=0\n"));
     holder.reset();
@@ -99,9 +99,9 @@ TEST(SettingsFile, AFolderInTheWayOfTheFileGivesDefaultsAndAFailedSave) {
     Settings s;
     s.pinned = true;
     save_settings(s);
-    EXPECT_EQ(GetFileAttributesW((appdata + L"\\Brimlight\\dock.ini").c_str()) &
-                  FILE_ATTRIBUTE_DIRECTORY,
-              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(
+        GetFileAttributesW((appdata + L"\\Brimlight\\dock.ini").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+        static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 }
 
 }  // namespace

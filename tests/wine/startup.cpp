@@ -112,9 +112,11 @@ TEST(Startup, ClosingWritesBackWhatTheFileSaid) {
          "x=300\ny=200\npinned=1\ntopmost=1\nflow=rtl\nhidden=\n"},
         {"byte-order mark loses the first key", "\xEF\xBB\xBFpinned=1\nx=300\ny=200\nflow=ltr\n",
          "x=300\ny=200\npinned=0\ntopmost=1\nflow=ltr\nhidden=\n"},
-        {"repeated keys, last wins", "x=1\nx=300\ny=200\nflow=ltr\nflow=LTR\nhidden=cpu\nhidden=ram\n",
+        {"repeated keys, last wins",
+         "x=1\nx=300\ny=200\nflow=ltr\nflow=LTR\nhidden=cpu\nhidden=ram\n",
          "x=300\ny=200\npinned=0\ntopmost=1\nflow=vertical\nhidden=ram\n"},
-        {"topmost off, hidden pieces trimmed", "x=+300\ny=200\ntopmost=0\nhidden= cpu , ,gpu_temp,\n",
+        {"topmost off, hidden pieces trimmed",
+         "x=+300\ny=200\ntopmost=0\nhidden= cpu , ,gpu_temp,\n",
          "x=300\ny=200\npinned=0\ntopmost=0\nflow=vertical\nhidden=cpu,gpu_temp\n"},
     };
     for (const Case& c : cases) {
