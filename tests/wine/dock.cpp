@@ -165,7 +165,6 @@ TEST(Dock, AClickOnTheHandleOpensThePanelAndASecondClickClosesIt) {
     EXPECT_FALSE(dock.ex_style() & WS_EX_NOACTIVATE) << "the open dock is activatable";
     const RECT opened = dock.rect();
     EXPECT_GT(opened.bottom - opened.top, 48);
-    save_screenshot("open_column", opened);
 
     dock.click_handle();
     EXPECT_TRUE(eventually(3000, [&] { return !dock.open(); }));
@@ -301,6 +300,31 @@ TEST(DockMenu, PinAndAlwaysOnTopFollowAtOnce) {
     EXPECT_TRUE(dock.settings().topmost);
 }
 
+TEST(Dock, TheOpenPanelInEachFlowLiesBesideTheHandle) {
+    const struct {
+        const char* flow;
+        bool beside;  // rows open beside the handle, the column above or below it
+    } flows[] = {{"vertical", false}, {"ltr", true}, {"rtl", true}};
+    for (const auto& f : flows) {
+        SCOPED_TRACE(f.flow);
+        RunningDock dock(std::string("x=900\ny=500\npinned=1\nflow=") + f.flow + "\n");
+        ASSERT_NE(dock.hwnd, nullptr);
+        const RECT closed = dock.rect();
+        dock.click_handle();
+        ASSERT_TRUE(eventually(3000, [&] { return dock.open(); }));
+        Sleep(1500);  // the drive gauges arrive with the drive worker's first report
+        const RECT open = dock.rect();
+        save_screenshot(std::string("open_") + f.flow, open);
+        if (f.beside) {
+            EXPECT_GT(open.right - open.left, 2 * 48);
+            EXPECT_TRUE(open.left < closed.left || open.right > closed.right);
+        } else {
+            EXPECT_GT(open.bottom - open.top, 2 * 48);
+            EXPECT_TRUE(open.top < closed.top || open.bottom > closed.bottom);
+        }
+    }
+}
+
 // Submenu commands (gauges, flows) are driven in-process (dockproc.cpp): under Wine a submenu
 // opened from the keyboard takes the foreground and ends the menu, which Windows does not do.
 
@@ -341,6 +365,64 @@ TEST(DockMenu, ExitWritesTheSettingsAndEndsWithZero) {
     EXPECT_EQ(dock.process.wait(5000), std::optional<DWORD>(0));
     EXPECT_EQ(read_file(dock.ini_path()),
               "x=900\ny=500\npinned=0\ntopmost=1\nflow=vertical\nhidden=ram,ram\n");
+}
+
+}  // namespace
+}  // namespace brim::test
+
+namespace brim::test {
+namespace {
+
+NOTIFYICONDATAW tray_record(HWND hwnd) {
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hwnd;
+    nid.uID = 1;
+    return nid;
+}
+
+// Whether the shell holds an icon 1 of the dock's window: only then can it be changed.
+bool tray_icon_present(HWND hwnd) {
+    NOTIFYICONDATAW nid = tray_record(hwnd);
+    nid.uFlags = NIF_TIP;
+    wcscpy_s(nid.szTip, L"Quorrel System Dock");
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+TEST(DockTray, TheIconIsAddedAndAddedAgainWhenTheTaskbarComesBack) {
+    RunningDock dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    EXPECT_TRUE(eventually(3000, [&] { return tray_icon_present(dock.hwnd); }));
+
+    // As after an Explorer restart: the shell has forgotten the icon, then says so.
+    NOTIFYICONDATAW gone = tray_record(dock.hwnd);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &gone));
+    EXPECT_FALSE(tray_icon_present(dock.hwnd));
+    PostMessageW(dock.hwnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(eventually(3000, [&] { return tray_icon_present(dock.hwnd); }));
+
+    // Closing the dock removes it.
+    const HWND hwnd = dock.hwnd;
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_EQ(dock.process.wait(5000), std::optional<DWORD>(0));
+    EXPECT_FALSE(tray_icon_present(hwnd));
+}
+
+// Pinned: the point here is the summon, not Wine's focus changes, which can close an unpinned
+// panel by deactivation at any time on a display without a window manager.
+TEST(DockTray, ALeftClickSummonsTheDockAndOtherMouseMessagesDoNothing) {
+    RunningDock dock("pinned=1\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    for (UINT ignored : {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MBUTTONUP, WM_RBUTTONDOWN})
+        PostMessageW(dock.hwnd, MSG_TRAY, 1, ignored);
+    Sleep(400);
+    EXPECT_FALSE(dock.open());
+    PostMessageW(dock.hwnd, MSG_TRAY, 1, WM_LBUTTONUP);
+    EXPECT_TRUE(eventually(3000, [&] { return dock.open(); }));
+    save_screenshot("pinned", dock.rect());
+    PostMessageW(dock.hwnd, MSG_TRAY, 1, WM_LBUTTONUP);  // a double click's second release
+    Sleep(400);
+    EXPECT_TRUE(dock.open()) << "a summon of the open dock keeps it open";
 }
 
 }  // namespace

@@ -199,6 +199,48 @@ TEST(DockProc, OpeningSetsTheTwoSecondTimerAndMakesTheDockActivatable) {
     EXPECT_TRUE(GetWindowLongPtrW(dock.hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
 }
 
+// The idle close, with the last interaction set back in time instead of waited for. Messages are
+// sent, not posted, so that nothing else (a deactivation) is handled in between.
+TEST(DockProc, TheOpenPanelClosesWhenIdleUnlessTheCursorRestsOnItOrItIsPinned) {
+    const struct {
+        const char* name;
+        bool pinned;
+        bool cursor_inside;
+        bool stays_open;
+    } cases[] = {
+        {"idle with the cursor away", false, false, false},
+        {"idle with the cursor resting on the dock", false, true, true},
+        {"pinned", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings settings = at(900, 500);
+        settings.pinned = c.pinned;
+        LocalDock dock(settings);
+        ASSERT_NE(dock.hwnd, nullptr);
+        {
+            SlotUse<DockState> use(state_slot());
+            set_panel_open(*use, true);
+        }
+        const Rect r = dock.state().window_rect;
+        if (c.cursor_inside) {
+            SetCursorPos(r.left + 5, r.top + 5);
+        } else {
+            SetCursorPos(r.left - 100, 5);
+        }
+        const std::uint64_t now = GetTickCount64();
+        dock.state().last_interaction_ms = now - 15000;
+        SendMessageW(dock.hwnd, WM_TIMER, TIMER_REFRESH, 0);
+        EXPECT_TRUE(dock.state().panel_open) << "15 s is not idle yet";
+        dock.state().last_interaction_ms = now - 21000;
+        SendMessageW(dock.hwnd, WM_TIMER, TIMER_REFRESH, 0);
+        EXPECT_EQ(dock.state().panel_open, c.stays_open);
+        if (c.cursor_inside) {
+            EXPECT_GE(dock.state().last_interaction_ms, now);
+        }
+    }
+}
+
 // Closes the first message box the program shows, reporting its caption and text.
 struct MessageBoxWatcher {
     std::wstring caption, text;
