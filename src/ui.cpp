@@ -66,20 +66,6 @@ void store_position(Settings& settings, const HandlePosition& p) {
     settings.y = p.y;
 }
 
-std::optional<std::wstring> program_file_path() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return std::nullopt;
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        if (path.size() >= 32768) return std::nullopt;
-        path.resize(path.size() * 2);
-    }
-}
-
 }  // namespace
 
 // ---- Placement and panel visibility ----

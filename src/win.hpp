@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,21 @@ using UniqueKey = Owned<HKEY, close_key>;
 // CreateFileW and friends report failure as INVALID_HANDLE_VALUE; keep "no handle" as null.
 inline UniqueHandle owned_file(HANDLE h) {
     return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
+
+// The full path of the running program; nothing when the system cannot give it.
+inline std::optional<std::wstring> program_file_path() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return std::nullopt;
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        if (path.size() >= 32768) return std::nullopt;
+        path.resize(path.size() * 2);
+    }
 }
 
 inline std::wstring wide(std::string_view utf8) {

@@ -35,34 +35,9 @@ LPARAM client_point(int x, int y) {
 
 // The screen's pixels in a rectangle, saved as a picture to look at.
 void save_screenshot(const std::string& name, RECT r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
     std::filesystem::create_directories(artefacts);
-    Image image;
-    image.width = r.right - r.left;
-    image.height = r.bottom - r.top;
-    if (image.width <= 0 || image.height <= 0) return;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.width;
-    info.bmiHeader.biHeight = -image.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    if (HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0)) {
-        HGDIOBJ old = SelectObject(mem, dib);
-        BitBlt(mem, 0, 0, image.width, image.height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
-        GdiFlush();
-        const auto* words = static_cast<const std::uint32_t*>(bits);
-        image.words.assign(words, words + static_cast<std::size_t>(image.width) * image.height);
-        for (std::uint32_t& w : image.words)
-            w |= 0xFF000000u;
-        SelectObject(mem, old);
-        DeleteObject(dib);
-        write_png(artefacts + name + ".png", image);
-    }
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    write_png(artefacts + name + ".png", capture_screen({r.left, r.top, r.right, r.bottom}));
 }
 
 // One running dock with settings of its own.

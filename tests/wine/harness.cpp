@@ -155,4 +155,35 @@ HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms) {
     return hwnd;
 }
 
+Image capture_screen(const Rect& r) {
+    Image image;
+    image.width = r.right - r.left;
+    image.height = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width;
+    info.bmiHeader.biHeight = -image.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib && bits) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, image.width, image.height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+        GdiFlush();
+        const auto* words = static_cast<const std::uint32_t*>(bits);
+        image.words.assign(words, words + static_cast<std::size_t>(image.width) * image.height);
+        for (std::uint32_t& w : image.words)
+            w = 0xFF000000u | (w & 0xFFFFFFu);
+        SelectObject(mem, old);
+        DeleteObject(dib);
+    }
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return image;
+}
+
 }  // namespace brim::test

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "../golden/png.hpp"
+#include "core/geometry.hpp"
 #include "win.hpp"
 
 namespace brim::test {
@@ -49,6 +51,9 @@ HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms);
 
 // All top-level windows of class_name, of any process.
 std::vector<HWND> windows_of_class(const wchar_t* class_name);
+
+// The screen's pixels in a rectangle (screen coordinates), as opaque 0xFFRRGGBB words.
+Image capture_screen(const Rect& r);
 
 // Waits up to ms for the condition, checking every 20 ms.
 template <typename F>

@@ -28,17 +28,9 @@ constexpr DWORD isa_bus_wait_ms = 200;
 
 // The folder of the running executable, with its trailing separator.
 std::optional<std::wstring> executable_folder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return std::nullopt;
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        if (path.size() >= 32768) return std::nullopt;
-        path.resize(path.size() * 2);
-    }
+    auto program = program_file_path();
+    if (!program) return std::nullopt;
+    std::wstring path = std::move(*program);
     const std::size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos) return std::nullopt;
     path.resize(slash + 1);
