@@ -103,58 +103,50 @@ void blend(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint32_t colour,
     canvas.pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-void ring(Canvas& canvas, float cx, float cy, float radius, float width, std::uint32_t colour) {
+namespace {
+
+// Blends every pixel of the circle's box with the coverage that `cover` gives for the pixel
+// centre's offset (dx, dy) from the centre and its distance d. One distance for every circle
+// shape, so that a full arc and a ring come out the same word for word.
+template <typename Cover>
+void shade_circle(Canvas& canvas, float cx, float cy, float radius, std::uint32_t colour,
+                  Cover cover) {
     const Span rows = round_box(cy, radius, canvas.height);
     const Span cols = round_box(cx, radius, canvas.width);
     for (std::int64_t y = rows.first; y <= rows.last; ++y) {
         const float dy = static_cast<float>(y) + 0.5f - cy;
         for (std::int64_t x = cols.first; x <= cols.last; ++x) {
             const float dx = static_cast<float>(x) + 0.5f - cx;
-            const float d = std::sqrt(dx * dx + dy * dy);
             blend(canvas, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), colour,
-                  ring_coverage(radius, width, d));
+                  cover(dx, dy, hypot_f(dx, dy)));
         }
     }
+}
+
+}  // namespace
+
+void ring(Canvas& canvas, float cx, float cy, float radius, float width, std::uint32_t colour) {
+    shade_circle(canvas, cx, cy, radius, colour,
+                 [&](float, float, float d) { return ring_coverage(radius, width, d); });
 }
 
 void arc(Canvas& canvas, float cx, float cy, float radius, float width, float fraction,
          std::uint32_t colour) {
-    const Span rows = round_box(cy, radius, canvas.height);
-    const Span cols = round_box(cx, radius, canvas.width);
     const float sweep = fraction * two_pi;
-    for (std::int64_t y = rows.first; y <= rows.last; ++y) {
-        const float dy = static_cast<float>(y) + 0.5f - cy;
-        for (std::int64_t x = cols.first; x <= cols.last; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - cx;
-            const float d = hypot_f(dx, dy);
-            const float radial = ring_coverage(radius, width, d);
-            if (radial == 0.0f) continue;
-            float angular = 1.0f;
-            if (!(fraction >= 1.0f)) {
-                // The angle from straight up, growing clockwise (screen y grows downwards);
-                // times d it is an arc length, so the straight ends get a one-pixel ramp too.
-                float theta = atan2_f(dx, -dy);
-                if (theta < 0.0f) theta += two_pi;
-                angular = clamp01((sweep - theta) * d + 0.5f) * clamp01(theta * d + 0.5f);
-            }
-            blend(canvas, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), colour,
-                  radial * angular);
-        }
-    }
+    shade_circle(canvas, cx, cy, radius, colour, [&](float dx, float dy, float d) {
+        const float radial = ring_coverage(radius, width, d);
+        if (radial == 0.0f || fraction >= 1.0f) return radial;
+        // The angle from straight up, growing clockwise (screen y grows downwards); times d it
+        // is an arc length, so the straight ends get a one-pixel ramp too.
+        float theta = atan2_f(dx, -dy);
+        if (theta < 0.0f) theta += two_pi;
+        return radial * clamp01((sweep - theta) * d + 0.5f) * clamp01(theta * d + 0.5f);
+    });
 }
 
 void disc(Canvas& canvas, float cx, float cy, float radius, std::uint32_t colour) {
-    const Span rows = round_box(cy, radius, canvas.height);
-    const Span cols = round_box(cx, radius, canvas.width);
-    for (std::int64_t y = rows.first; y <= rows.last; ++y) {
-        const float dy = static_cast<float>(y) + 0.5f - cy;
-        for (std::int64_t x = cols.first; x <= cols.last; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - cx;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            blend(canvas, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), colour,
-                  clamp01(radius - d + 0.5f));
-        }
-    }
+    shade_circle(canvas, cx, cy, radius, colour,
+                 [&](float, float, float d) { return clamp01(radius - d + 0.5f); });
 }
 
 void bar(Canvas& canvas, float x0, float y0, float x1, float y1) {
