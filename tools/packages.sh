@@ -1,6 +1,6 @@
 # Installs the Debian packages that building and testing need, skipping what is already there.
 # Sourced by tools/test and tools/run.
-brim_packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev clang clang-format
+brim_packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
                g++-mingw-w64-x86-64-posix wine64 xvfb xauth x11-utils imagemagick python3)
 
 ensure_packages() {
