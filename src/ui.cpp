@@ -118,9 +118,9 @@ void relayout(DockState& s) {
     const float new_scale = static_cast<float>(GetDpiForWindow(s.hwnd)) / 96.0f;
     if (new_scale > 0.0f && std::fabs(new_scale - s.scale) > 1.1920929e-7f) {
         s.scale = new_scale;
-        PaintResources fresh = create_paint_resources(new_scale);
+        // The old set goes first, so that only one set of fonts exists at a time.
         release_paint_resources(s.paint);
-        s.paint = fresh;
+        s.paint = create_paint_resources(new_scale);
     }
     clamp_position(s);
     paint(s, true);
