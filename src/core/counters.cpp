@@ -27,7 +27,8 @@ std::optional<double> board_temp_from_kelvin(std::optional<double> kelvin) {
 }
 
 std::optional<double> gpu_load_from_sum(std::optional<double> sum) {
-    if (!sum) return std::nullopt;
+    // A sum that is not a number would show as "NaN%": it is no reading.
+    if (!sum || std::isnan(*sum)) return std::nullopt;
     return std::clamp(*sum, 0.0, 100.0);
 }
 

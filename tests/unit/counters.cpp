@@ -90,6 +90,7 @@ TEST(Counters, GpuLoadIsHeldToAHundredPercent) {
     EXPECT_EQ(gpu_load_from_sum(42.5), 42.5);
     EXPECT_EQ(gpu_load_from_sum(-3.0), 0.0);
     EXPECT_EQ(gpu_load_from_sum(std::nullopt), std::nullopt);
+    EXPECT_EQ(gpu_load_from_sum(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
 }
 
 }  // namespace
