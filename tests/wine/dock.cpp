@@ -207,6 +207,7 @@ HWND popup_menu_window(const RunningDock& dock) {
 
 // Opens the context menu with a right click and returns its window and menu.
 std::pair<HWND, HMENU> open_context_menu(const RunningDock& dock) {
+    SetCursorPos(300, 300);  // the menu opens here, with no item under the pointer yet
     PostMessageW(dock.hwnd, WM_RBUTTONUP, 0, 0);
     HWND window = nullptr;
     eventually(3000, [&] { return (window = popup_menu_window(dock)) != nullptr; });
@@ -225,8 +226,10 @@ void key(const RunningDock& dock, UINT vk) {
 }
 
 // Chooses the n-th selectable item (1-based, separators skipped) of the context menu.
+// Home first: the menu opens under the cursor, which may already have selected an item.
 void choose(const RunningDock& dock, int n, std::initializer_list<UINT> then = {VK_RETURN}) {
-    for (int i = 0; i < n; ++i)
+    key(dock, VK_HOME);
+    for (int i = 1; i < n; ++i)
         key(dock, VK_DOWN);
     for (UINT k : then)
         key(dock, k);
@@ -239,7 +242,6 @@ bool menu_closed(const RunningDock& dock) {
 TEST(DockMenu, ShowsItsItemsAndDismissingItChangesNothing) {
     RunningDock dock("x=900\ny=500\nhidden=ram\n");
     ASSERT_NE(dock.hwnd, nullptr);
-    SetCursorPos(800, 300);
     const auto [window, menu] = open_context_menu(dock);
     ASSERT_NE(window, nullptr);
     save_screenshot("context_menu", window_rect(window));
