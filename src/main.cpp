@@ -9,7 +9,6 @@
 #include "core/messages.hpp"
 #include "core/names.hpp"
 #include "metrics.hpp"
-#include "paint.hpp"
 #include "ui.hpp"
 #include "win.hpp"
 
@@ -61,13 +60,12 @@ void run_dock(HINSTANCE instance) {
     if (!state) return;
     HWND hwnd = state->hwnd;
 
-    SetCoalescableTimer(hwnd, TIMER_REFRESH, refresh_period_closed_ms, nullptr,
-                        refresh_tolerance_ms);
+    set_refresh_timer(hwnd, false);  // the dock starts closed
     put_in(state_slot(), std::move(state));
     start_drive_worker(hwnd);  // without it the dock simply has no drive readings
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     tray_icon(hwnd, true);
-    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+    trim_working_set();
 
     run_message_loop();
 

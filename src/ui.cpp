@@ -45,15 +45,6 @@ namespace {
 constexpr wchar_t run_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t run_value[] = L"Brimlight";
 
-void set_refresh_timer(HWND hwnd, bool panel_open) {
-    SetCoalescableTimer(hwnd, TIMER_REFRESH, refresh_period_ms(panel_open), nullptr,
-                        refresh_tolerance_ms);
-}
-
-void trim_working_set() {
-    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
-}
-
 std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() {
     POINT p{};
     if (!GetCursorPos(&p)) return std::nullopt;
@@ -67,6 +58,15 @@ void store_position(Settings& settings, const HandlePosition& p) {
 }
 
 }  // namespace
+
+void set_refresh_timer(HWND hwnd, bool panel_open) {
+    SetCoalescableTimer(hwnd, TIMER_REFRESH, refresh_period_ms(panel_open), nullptr,
+                        refresh_tolerance_ms);
+}
+
+void trim_working_set() {
+    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
+}
 
 // ---- Placement and panel visibility ----
 

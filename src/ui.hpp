@@ -46,6 +46,11 @@ Slot<DockState>& state_slot();
 
 LRESULT CALLBACK dock_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
+// The refresh timer with the period for the panel's state (2 s open, 5 s closed).
+void set_refresh_timer(HWND hwnd, bool panel_open);
+// Gives the process's working set back to the system, as the closed dock needs little.
+void trim_working_set();
+
 // Placement and panel visibility.
 void summon(DockState& state);
 void set_panel_open(DockState& state, bool open);
