@@ -9,36 +9,10 @@
 #include <string_view>
 #include <utility>
 
+#include "core/owned.hpp"
 #include "core/text.hpp"
 
 namespace brim {
-
-// One owned handle of a kind; Close runs once, on every path.
-template <typename H, void (*Close)(H)>
-class Owned {
-public:
-    Owned() = default;
-    explicit Owned(H h) : h_(h) {}
-    ~Owned() { reset(); }
-    Owned(Owned&& other) noexcept : h_(std::exchange(other.h_, H{})) {}
-    Owned& operator=(Owned&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.h_, H{}));
-        return *this;
-    }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-
-    H get() const { return h_; }
-    explicit operator bool() const { return h_ != H{}; }
-    H release() { return std::exchange(h_, H{}); }
-    void reset(H h = H{}) {
-        if (h_ != H{}) Close(h_);
-        h_ = h;
-    }
-
-private:
-    H h_{};
-};
 
 inline void close_handle(HANDLE h) {
     ::CloseHandle(h);

@@ -1,0 +1,29 @@
+// The dock window's two mailboxes: worker results (MSG_WORKER_RESULT) and drive reports
+// (MSG_DRIVE_REPORT). A worker hands its record over with one call; the window procedure takes
+// records only from here, never from a message's lParam.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "core/mailbox.hpp"
+#include "core/snapshot.hpp"
+#include "core/worker.hpp"
+
+namespace brim {
+
+// The process's mailboxes. They live for the whole process, so that a detached worker that
+// finishes during the exit still finds its mailbox.
+Mailbox<WorkerResult>& worker_results();
+Mailbox<DriveReport>& drive_reports();
+
+// Puts the result in its mailbox and posts MSG_WORKER_RESULT to the window. False when the post
+// failed (the window is gone); the record then stays with the mailbox.
+bool post_worker_result(HWND window, std::unique_ptr<WorkerResult> result);
+
+// Puts the report in its mailbox in place of any report not yet taken and posts MSG_DRIVE_REPORT.
+// False when the post failed; the mailbox is then emptied again.
+bool post_drive_report(HWND window, std::unique_ptr<DriveReport> report);
+
+}  // namespace brim
