@@ -6,6 +6,17 @@
 
 namespace brim {
 
+FrameCache frame_signature(const MetricsSnapshot& metrics, const Settings& settings,
+                           bool panel_open, float scale) {
+    std::vector<Gauge> gauges;
+    if (panel_open) {
+        gauges = build_gauges(metrics);
+        remove_hidden(gauges, settings);
+    }
+    return FrameCache{scale_percent(scale), panel_open, settings.pinned,
+                      worst_level(metrics, settings, panel_open), std::move(gauges)};
+}
+
 std::uint32_t scale_percent(float scale) {
     const double v = std::trunc(static_cast<double>(scale * 100.0f));
     if (!(v > 0.0)) return 0;

@@ -20,6 +20,10 @@ struct FrameCache {
 // The scale times 100, truncated, saturating at 0 and at the 32-bit maximum.
 std::uint32_t scale_percent(float scale);
 
+// The signature of the frame the dock shows now: the visible gauges only while the panel is open.
+FrameCache frame_signature(const MetricsSnapshot& metrics, const Settings& settings,
+                           bool panel_open, float scale);
+
 // Same length and, pair by pair, the same key, label, value text, level and bar flag, the same
 // bar fill when there is a bar, and the same detail text or none on both.
 bool same_gauges(const std::vector<Gauge>& a, const std::vector<Gauge>& b);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/counters.hpp"
+#include "core/dock.hpp"
 #include "core/drives.hpp"
 #include "core/number.hpp"
 #include "core/samplers.hpp"
@@ -171,6 +172,34 @@ void reset_samplers(MetricsSnapshot& m, const MetricReaders& readers) {
     m.cpu_sampler = CpuSampler{};
     m.net_sampler = NetSampler{};
     (void)readers.cpu_load(m.cpu_sampler);
+}
+
+GaugeToggle toggle_gauge(MetricsSnapshot& m, Settings& settings, std::string_view key,
+                         bool panel_open, std::uint64_t now, const MetricReaders& readers) {
+    GaugeToggle result;
+    result.visible = toggle_hidden(settings, key);
+    if (panel_open) {
+        if (hidden_contains(settings, "gpu")) {
+            close_gpu_load_reader(m, readers);
+            m.gpu_load.reset();
+        } else if (!m.gpu_load_reader) {
+            m.gpu_load_reader = readers.open_gpu_load_reader();
+            m.last_gpu_ms = now;
+        }
+        const bool net_visible =
+            !hidden_contains(settings, "net_down") || !hidden_contains(settings, "net_up");
+        if (net_visible && !m.net_rate) {
+            m.net_sampler = NetSampler{};
+            (void)readers.net_rate(m.net_sampler, now);
+        }
+    }
+    if (result.visible) {
+        m.last_slow_ms = 0;
+        m.last_cpu_temp_try_ms = 0;
+        result.refreshed =
+            refresh_snapshot(m, RefreshView{settings, panel_open}, now, false, readers);
+    }
+    return result;
 }
 
 void force_slow_group(MetricsSnapshot& m) {

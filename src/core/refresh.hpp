@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/settings.hpp"
 #include "core/snapshot.hpp"
@@ -74,6 +75,18 @@ void panel_hidden(MetricsSnapshot& m, const MetricReaders& readers);
 
 // After sleep: the samplers forget their previous samples and the CPU sampler is primed again.
 void reset_samplers(MetricsSnapshot& m, const MetricReaders& readers);
+
+// A gauge hidden or shown from the context menu. The key's place in the hidden list flips; while
+// the panel is open the GPU load reader follows the gpu gauge (closed and its reading dropped when
+// hidden, opened when shown, its first reading one GPU period later) and a network gauge shown
+// without a rate restarts the network sampler from now. A gauge shown again gets its value at
+// once: the slow group and the CPU temperature query run now, then the refresh.
+struct GaugeToggle {
+    bool visible = false;  // the key is visible afterwards
+    RefreshOutcome refreshed;
+};
+GaugeToggle toggle_gauge(MetricsSnapshot& m, Settings& settings, std::string_view key,
+                         bool panel_open, std::uint64_t now, const MetricReaders& readers);
 
 // Makes the next refresh run its slow group (after a Wi-Fi or Bluetooth job).
 void force_slow_group(MetricsSnapshot& m);

@@ -452,6 +452,117 @@ TEST(Refresh, PanelShownAndHidden) {
     EXPECT_EQ(d.system.open_readers, 1);
 }
 
+TEST(Refresh, TogglingAGaugeFromTheMenu) {
+    const struct {
+        const char* name;
+        bool open;
+        std::vector<std::string> hidden;
+        const char* key;
+        bool visible;        // afterwards
+        bool gpu_reader;     // open afterwards
+        bool reads_at_once;  // the slow group and the CPU temperature query ran
+        int gpu_opens, gpu_closes, net_samples;
+    } cases[] = {
+        {"hiding the GPU while open closes its reader",
+         true,
+         {},
+         "gpu",
+         false,
+         false,
+         false,
+         0,
+         1,
+         0},
+        {"showing the GPU while open opens its reader",
+         true,
+         {"gpu"},
+         "gpu",
+         true,
+         true,
+         true,
+         1,
+         0,
+         1},
+        {"showing the GPU while closed opens nothing",
+         false,
+         {"gpu"},
+         "gpu",
+         true,
+         false,
+         true,
+         0,
+         0,
+         0},
+        {"hiding another gauge leaves the GPU reader",
+         true,
+         {},
+         "cpu",
+         false,
+         true,
+         false,
+         0,
+         0,
+         0},
+        {"showing a network gauge without a rate restarts the sampler",
+         true,
+         {"net_down", "net_up"},
+         "net_down",
+         true,
+         true,
+         true,
+         0,
+         0,
+         2},
+        {"showing a network gauge beside one with a rate keeps the sampler",
+         true,
+         {"net_up"},
+         "net_up",
+         true,
+         true,
+         true,
+         0,
+         0,
+         1},
+        {"a hidden gauge shown while closed reads at once",
+         false,
+         {"board_temp"},
+         "board_temp",
+         true,
+         false,
+         true,
+         0,
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dock d;
+        d.settings.hidden = c.hidden;
+        if (c.open) d.open(0);
+        d.tick(0, true);
+        d.tick(4500);
+        d.system.take_calls();
+        const std::uint64_t now = uptime + 5000;  // no group is due by itself
+
+        const GaugeToggle t = toggle_gauge(d.m, d.settings, c.key, d.panel_open, now, d.readers);
+        EXPECT_EQ(t.visible, c.visible);
+        EXPECT_EQ(hidden_contains(d.settings, c.key), !c.visible);
+        EXPECT_EQ(d.m.gpu_load_reader.has_value(), c.gpu_reader);
+        EXPECT_EQ(d.system.calls["open_gpu"], c.gpu_opens);
+        EXPECT_EQ(d.system.calls["close"], c.gpu_closes);
+        EXPECT_EQ(d.system.calls["net"], c.net_samples);
+        EXPECT_EQ(d.system.calls["thermal"] > 0, c.reads_at_once);
+        EXPECT_EQ(d.system.calls["cpu_temp"] > 0, c.reads_at_once);
+        if (c.gpu_opens > 0) {
+            EXPECT_EQ(d.m.last_gpu_ms, now) << "the first reading comes one GPU period later";
+            EXPECT_FALSE(d.m.gpu_load.has_value());
+        }
+        if (c.gpu_closes > 0) {
+            EXPECT_FALSE(d.m.gpu_load.has_value()) << "no stale GPU load";
+        }
+    }
+}
+
 TEST(Refresh, OpeningAgainReplacesTheGpuReader) {
     Dock d;
     d.open(0);
