@@ -24,11 +24,6 @@ Slot<DockState>& state_slot() {
     return slot;
 }
 
-float scale_for_dpi(unsigned dpi) {
-    const float scale = static_cast<float>(dpi) / 96.0f;
-    return scale < 1.0f ? 1.0f : scale;
-}
-
 void register_dock_class(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -49,12 +44,6 @@ std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() {
     POINT p{};
     if (!GetCursorPos(&p)) return std::nullopt;
     return std::pair{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)};
-}
-
-void store_position(Settings& settings, const HandlePosition& p) {
-    settings.position_known = p.known;
-    settings.x = p.x;
-    settings.y = p.y;
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ namespace brim {
 struct DockState {
     MetricsSnapshot metrics;
     bool busy = false;
-    std::uint64_t busy_button = 0;  // 1 Bluetooth, 2 Wi-Fi
+    DockButton busy_button = DockButton::menu;
     bool flash = false;
-    std::uint64_t flash_button = 0;
+    DockButton flash_button = DockButton::menu;
     std::uint32_t flash_color = 0;  // 0xRRGGBB
     std::uint64_t flash_until_ms = 0;
     Press press;
@@ -79,9 +79,6 @@ void run_menu_command(HWND hwnd, std::uint32_t id, const std::vector<GaugeEntry>
 // Registers the window class "Brimlight"; the result is not needed (a failure shows as a failed
 // window creation).
 void register_dock_class(HINSTANCE instance);
-
-// The dock's display scale: the window's DPI / 96, but at least 1.
-float scale_for_dpi(unsigned dpi);
 
 // The notification-area icon: add at start-up and after Explorer restarts, remove at the end.
 void tray_icon(HWND hwnd, bool add);

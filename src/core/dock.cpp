@@ -14,18 +14,18 @@ Hit hit_test(float x, float y, const Rect& handle_rect, bool panel_valid, const 
     const float r = static_cast<float>(handle_rect.right - handle_rect.left) * 0.5f;
     const float hx = static_cast<float>(handle_rect.left) + r - x;
     const float hy = static_cast<float>(handle_rect.top) + r - y;
-    if (r * r >= hx * hx + hy * hy) return {HitKind::handle, 0};
-    if (!panel_valid) return {HitKind::none, 0};
+    if (r * r >= hx * hx + hy * hy) return {HitKind::handle};
+    if (!panel_valid) return {HitKind::none};
     const float reach = 17.0f * scale;
-    for (std::int32_t button = 0; button < 3; ++button) {
+    for (const DockButton button : dock_buttons) {
         const PointF c = button_centre(flow, scale, panel_rect, button);
         const float dx = x - c.x, dy = y - c.y;
         if (reach * reach >= dx * dx + dy * dy) return {HitKind::button, button};
     }
     if (static_cast<float>(panel_rect.left) <= x && x < static_cast<float>(panel_rect.right) &&
         static_cast<float>(panel_rect.top) <= y && y < static_cast<float>(panel_rect.bottom))
-        return {HitKind::panel, 0};
-    return {HitKind::none, 0};
+        return {HitKind::panel};
+    return {HitKind::none};
 }
 
 std::int32_t drag_threshold(float scale) {
@@ -49,9 +49,10 @@ ReleaseAction release_action(const Press& press, const Hit& at_release, bool bus
         case HitKind::button:
             if (at_release.kind != HitKind::button || at_release.index != press.index)
                 return ReleaseAction::nothing;
-            if (press.index == 0) return ReleaseAction::context_menu;
+            if (press.index == DockButton::menu) return ReleaseAction::context_menu;
             if (busy) return ReleaseAction::nothing;
-            return press.index == 1 ? ReleaseAction::bluetooth_menu : ReleaseAction::wifi_menu;
+            return press.index == DockButton::bluetooth ? ReleaseAction::bluetooth_menu
+                                                        : ReleaseAction::wifi_menu;
         default:
             return ReleaseAction::nothing;
     }
@@ -79,8 +80,7 @@ std::uint32_t refresh_period_ms(bool panel_open) {
 
 HandlePosition position_for_flow(const Settings& settings, Flow new_flow, float scale,
                                  const Rect& work) {
-    HandlePosition p{settings.position_known, settings.position_known ? settings.x : 0,
-                     settings.position_known ? settings.y : 0};
+    const HandlePosition p = saved_position(settings);
     if (new_flow == Flow::column || new_flow == settings.flow) return p;
     return {true, p.x, work.top + handle_metrics(scale).gap};
 }
@@ -89,10 +89,9 @@ std::optional<HandlePosition> summon_position(const Settings& settings, float sc
                                               std::int32_t cursor_x, std::int32_t cursor_y,
                                               std::span<const Monitor> monitors) {
     const HandleMetrics m = handle_metrics(scale);
-    const std::int32_t x = settings.position_known ? settings.x : 0;
-    const std::int32_t y = settings.position_known ? settings.y : 0;
+    const HandlePosition saved = saved_position(settings);
     const auto at_cursor = nearest_monitor(monitors, cursor_x, cursor_y);
-    const auto at_handle = nearest_monitor(monitors, x + m.half, y + m.half);
+    const auto at_handle = nearest_monitor(monitors, saved.x + m.half, saved.y + m.half);
     if (!at_cursor || at_cursor == at_handle) return std::nullopt;
     const Rect& work = monitors[*at_cursor].work;
     return HandlePosition{true, work.right - (m.margin + m.size),

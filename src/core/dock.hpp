@@ -10,18 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/button.hpp"
 #include "core/geometry.hpp"
 #include "core/layout.hpp"
 #include "core/settings.hpp"
 
 namespace brim {
 
-// What a point of the window hits. Buttons: 0 menu, 1 Bluetooth, 2 Wi-Fi.
+// What a point of the window hits.
 enum class HitKind : std::int64_t { nothing = -1, none = 0, handle = 1, button = 2, panel = 3 };
 
 struct Hit {
     HitKind kind = HitKind::none;
-    std::int64_t index = 0;
+    DockButton index = DockButton::menu;  // which button, for kind button
     friend bool operator==(const Hit&, const Hit&) = default;
 };
 
@@ -31,7 +32,7 @@ Hit hit_test(float x, float y, const Rect& handle_rect, bool panel_valid, const 
 // The pressed target and where the press happened; kind `nothing` while no button is down.
 struct Press {
     HitKind kind = HitKind::nothing;
-    std::int64_t index = 0;
+    DockButton index = DockButton::menu;
     std::int32_t cursor_x = 0, cursor_y = 0;
     std::int32_t origin_x = 0, origin_y = 0;  // the window's left and top at the press
     bool dragging = false;

@@ -73,6 +73,45 @@ const LevelTracker* disk_temp_tracker(const MetricsSnapshot& s, std::uint32_t di
     return nullptr;
 }
 
+// The gauges coloured by a tracker of their own: which tracker belongs to which key, and when the
+// tracker counts towards the closed handle's colour. The GPU's readers run only while the panel is
+// open, so the closed handle ignores them.
+enum class Counts { always, while_open, while_open_with_vendor };
+struct TrackedGauge {
+    std::string_view key;
+    LevelTracker MetricsSnapshot::*tracker;
+    Counts counts;
+};
+constexpr TrackedGauge tracked_gauges[] = {
+    {"cpu", &MetricsSnapshot::cpu_level, Counts::always},
+    {"ram", &MetricsSnapshot::ram_level, Counts::always},
+    {"gpu", &MetricsSnapshot::gpu_level, Counts::while_open},
+    {"gpu_temp", &MetricsSnapshot::gpu_temp_level, Counts::while_open_with_vendor},
+    {"cpu_temp", &MetricsSnapshot::cpu_temp_level, Counts::always},
+    {"board_temp", &MetricsSnapshot::board_temp_level, Counts::always},
+    {"battery", &MetricsSnapshot::battery_level, Counts::always},
+};
+
+// The level of a tracked gauge's own tracker.
+Level tracked_level(const MetricsSnapshot& s, std::string_view key) {
+    for (const TrackedGauge& g : tracked_gauges) {
+        if (g.key == key) return (s.*g.tracker).level;
+    }
+    return level_none;
+}
+
+bool counts_now(const TrackedGauge& g, const MetricsSnapshot& s, bool panel_open) {
+    switch (g.counts) {
+        case Counts::always:
+            return true;
+        case Counts::while_open:
+            return panel_open;
+        case Counts::while_open_with_vendor:
+            return panel_open && s.gpu_vendor.kind != GpuVendorKind::none;
+    }
+    return false;
+}
+
 std::string drive_key(char letter) {
     return std::string("disk_") + letter;
 }
@@ -132,16 +171,16 @@ std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
     const bool has_vendor = s.gpu_vendor.kind != GpuVendorKind::none;
 
     gauges.push_back(
-        reading_gauge("cpu", s.cpu_label, s.cpu_load, percent_text, s.cpu_level.level));
+        reading_gauge("cpu", s.cpu_label, s.cpu_load, percent_text, tracked_level(s, "cpu")));
 
     const std::optional<double> ram =
         s.memory ? percent_of(s.memory->used, s.memory->total) : std::nullopt;
-    Gauge& memory =
-        gauges.emplace_back(reading_gauge("ram", "RAM", ram, percent_text, s.ram_level.level));
+    Gauge& memory = gauges.emplace_back(
+        reading_gauge("ram", "RAM", ram, percent_text, tracked_level(s, "ram")));
     if (ram) memory.detail_text = format_size(s.memory->used, s.memory->total);
 
     Gauge& gpu = gauges.emplace_back(
-        reading_gauge("gpu", s.gpu_label, s.gpu_load, percent_text, s.gpu_level.level));
+        reading_gauge("gpu", s.gpu_label, s.gpu_load, percent_text, tracked_level(s, "gpu")));
     if (!s.gpu_load && s.gpu_load_reader) {
         // The reader is open but its first rate comes only with the next GPU group.
         gpu.value_text = waiting_text;
@@ -149,8 +188,8 @@ std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
     }
 
     if (has_vendor) {
-        Gauge& temp = gauges.emplace_back(reading_gauge("gpu_temp", "GPU \u00B0C", s.gpu_temp,
-                                                        degrees_text, s.gpu_temp_level.level));
+        Gauge& temp = gauges.emplace_back(reading_gauge(
+            "gpu_temp", "GPU \u00B0C", s.gpu_temp, degrees_text, tracked_level(s, "gpu_temp")));
         if (!s.gpu_temp) {
             temp.value_text = waiting_text;
             temp.level = level_neutral;
@@ -165,10 +204,10 @@ std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
 
     if (s.cpu_temp_service_up) {
         gauges.push_back(reading_gauge("cpu_temp", "CPU \u00B0C", s.cpu_temp, degrees_text,
-                                       s.cpu_temp_level.level));
+                                       tracked_level(s, "cpu_temp")));
     }
     gauges.push_back(reading_gauge("board_temp", "Board \u00B0C", s.board_temp, degrees_text,
-                                   s.board_temp_level.level));
+                                   tracked_level(s, "board_temp")));
 
     for (const DriveTemp& t : s.disk_temps) {
         const std::string label = s.disk_temps.size() == 1
@@ -199,7 +238,7 @@ std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
         g.value_text = format_int(s.battery->percent) + "%";  // charging is not shown
         g.has_bar = true;
         g.bar_percent = std::min<std::uint8_t>(s.battery->percent, 100);
-        g.level = s.battery_level.level;
+        g.level = tracked_level(s, "battery");
         gauges.push_back(std::move(g));
     }
 
@@ -219,20 +258,13 @@ Level worst_level(const MetricsSnapshot& s, const Settings& settings, bool panel
     auto take = [&](std::string_view key, const LevelTracker& tracker) {
         if (!hidden_contains(settings, key)) worst = std::max(worst, tracker.level);
     };
-    take("cpu", s.cpu_level);
-    take("ram", s.ram_level);
-    take("board_temp", s.board_temp_level);
-    take("cpu_temp", s.cpu_temp_level);
-    take("battery", s.battery_level);
+    for (const TrackedGauge& g : tracked_gauges) {
+        if (counts_now(g, s, panel_open)) take(g.key, s.*g.tracker);
+    }
     for (const DriveLevel& d : s.drive_levels)
         take(drive_key(d.letter), d.tracker);
     for (const DiskTempLevel& d : s.disk_temp_levels)
         take(disk_temp_key(d.disk), d.tracker);
-    // The GPU's readers run only while the panel is open, so the closed handle ignores them.
-    if (panel_open) {
-        take("gpu", s.gpu_level);
-        if (s.gpu_vendor.kind != GpuVendorKind::none) take("gpu_temp", s.gpu_temp_level);
-    }
     return worst;
 }
 

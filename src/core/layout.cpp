@@ -127,6 +127,22 @@ std::optional<std::size_t> nearest_monitor(std::span<const Monitor> monitors, st
     return best;
 }
 
+HandlePosition saved_position(const Settings& settings) {
+    if (!settings.position_known) return {};
+    return {true, settings.x, settings.y};
+}
+
+void store_position(Settings& settings, const HandlePosition& position) {
+    settings.position_known = position.known;
+    settings.x = position.x;
+    settings.y = position.y;
+}
+
+float scale_for_dpi(std::uint32_t dpi) {
+    const float scale = static_cast<float>(dpi) / 96.0f;
+    return scale < 1.0f ? 1.0f : scale;
+}
+
 HandlePosition clamp_position(HandlePosition position, float scale,
                               std::span<const Monitor> monitors) {
     if (monitors.empty()) return position;
@@ -234,8 +250,9 @@ PointF cell_centre(Flow flow, float scale, const Grid& grid, const Rect& panel,
     return {x, static_cast<float>(panel.top) + s * (grid.row_pitch * row + 12.0f + 19.0f)};
 }
 
-PointF button_centre(Flow flow, float scale, const Rect& panel, std::int32_t button) {
+PointF button_centre(Flow flow, float scale, const Rect& panel, DockButton which) {
     const float s = scale;
+    const std::int32_t button = button_order(which);
     const auto b = static_cast<float>(button);
     if (flow != Flow::column) {
         // At the far end of the row from the handle, menu outermost.

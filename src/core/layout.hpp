@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "core/button.hpp"
 #include "core/geometry.hpp"
 #include "core/settings.hpp"
 
@@ -52,6 +53,13 @@ struct HandlePosition {
 };
 HandlePosition clamp_position(HandlePosition position, float scale,
                               std::span<const Monitor> monitors);
+
+// The settings' saved handle position; x and y read as 0 while none is saved.
+HandlePosition saved_position(const Settings& settings);
+void store_position(Settings& settings, const HandlePosition& position);
+
+// The dock's display scale: the window's DPI / 96, but never below 1.
+float scale_for_dpi(std::uint32_t dpi);
 
 // The panel's size for a gauge count and row pitch (96-DPI cell height, 64 or 76) within the room
 // given, and the grid the gauges take in it.
@@ -104,8 +112,8 @@ struct PointF {
 // away from the handle's side.
 PointF cell_centre(Flow flow, float scale, const Grid& grid, const Rect& panel, std::int32_t index);
 
-// Centre of button 0 (menu), 1 (Bluetooth) or 2 (Wi-Fi).
-PointF button_centre(Flow flow, float scale, const Rect& panel, std::int32_t button);
+// Centre of one of the panel's buttons.
+PointF button_centre(Flow flow, float scale, const Rect& panel, DockButton button);
 
 // Character heights of the four fonts and the icon's side, in pixels, for a scale.
 struct PaintSizes {

@@ -76,12 +76,13 @@ void add_gauge_texts(Scene& scene, const SceneInput& in, const Grid& grid, const
 
 void add_button_glyphs(Scene& scene, const SceneInput& in, const Rect& panel) {
     const std::int32_t t17 = scaled_trunc(in.scale, 17.0f);
-    for (std::int32_t b = 0; b < 3; ++b) {
+    for (const DockButton b : dock_buttons) {
         const PointF c = button_centre(in.flow, in.scale, panel, b);
         const std::int32_t bx = trunc_i32(c.x);
         const std::int32_t by = trunc_i32(c.y);
-        const bool connected = (b == 1 && in.bluetooth_connected) || (b == 2 && in.wifi_connected);
-        scene.steps.push_back(TextStep{button_glyphs[b],
+        const bool connected = (b == DockButton::bluetooth && in.bluetooth_connected) ||
+                               (b == DockButton::wifi && in.wifi_connected);
+        scene.steps.push_back(TextStep{button_glyphs[button_order(b)],
                                        {bx - t17, by - t17, bx + t17, by + t17},
                                        FontRole::icon,
                                        connected ? accent_colour : dim_colour,
@@ -102,13 +103,12 @@ void add_panel_shapes(Scene& scene, const SceneInput& in, const Grid& grid, cons
                 ArcStep{c.x, c.y, 18.5f * s, 3.0f * s, fraction, level_colour(g.level)});
         }
     }
-    for (std::int32_t b = 0; b < 3; ++b) {
+    for (const DockButton b : dock_buttons) {
         const PointF c = button_centre(in.flow, s, panel, b);
-        const auto index = static_cast<std::uint64_t>(b);
         std::uint32_t colour = track_colour;
-        if (in.busy && in.busy_button == index) {
+        if (in.busy && in.busy_button == b) {
             colour = accent_colour;
-        } else if (in.flash && in.flash_button == index) {
+        } else if (in.flash && in.flash_button == b) {
             colour = in.flash_color;
         }
         scene.steps.push_back(RingStep{c.x, c.y, 16.5f * s, 1.5f * s, colour});

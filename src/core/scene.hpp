@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/button.hpp"
 #include "core/gauges.hpp"
 #include "core/geometry.hpp"
 #include "core/layout.hpp"
@@ -105,9 +106,9 @@ struct SceneInput {
     bool bluetooth_connected = false;
     bool wifi_connected = false;
     bool busy = false;
-    std::uint64_t busy_button = 0;  // 1 Bluetooth, 2 Wi-Fi
+    DockButton busy_button = DockButton::menu;  // the job's button while busy
     bool flash = false;
-    std::uint64_t flash_button = 0;
+    DockButton flash_button = DockButton::menu;
     std::uint32_t flash_color = 0;
     std::uint8_t worst_level = 0;
 };

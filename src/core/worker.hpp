@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/button.hpp"
+
 namespace brim {
 
 namespace result_kind {
@@ -14,9 +16,10 @@ inline constexpr std::uint64_t bluetooth_list = 2;
 inline constexpr std::uint64_t wifi_list = 3;
 }  // namespace result_kind
 
+// A job's result is shown on the button that started it.
 namespace result_source {
-inline constexpr std::uint64_t bluetooth = 1;  // also the index of the dock button showing it
-inline constexpr std::uint64_t wifi = 2;
+inline constexpr DockButton bluetooth = DockButton::bluetooth;
+inline constexpr DockButton wifi = DockButton::wifi;
 }  // namespace result_source
 
 inline constexpr std::uint32_t flash_success_colour = 0x22C55E;
@@ -27,8 +30,8 @@ inline constexpr std::uint64_t flash_ms = 4000;
 // listings.
 struct WorkerResult {
     std::uint64_t kind = result_kind::succeeded;
-    std::string text;  // UTF-8
-    std::uint64_t source = 0;
+    std::string text;                      // UTF-8
+    DockButton source = DockButton::menu;  // the button of the job
 };
 
 }  // namespace brim

@@ -18,7 +18,7 @@ TEST(Dock, HitTestFindsHandleButtonsAndPanel) {
     // An open panel: each button centre hits its button; a point inside the panel hits the body.
     const Rect panel{0, 0, 240, 300};
     const Rect open_handle{96, 308, 144, 356};
-    for (std::int32_t b = 0; b < 3; ++b) {
+    for (const DockButton b : dock_buttons) {
         const PointF c = button_centre(Flow::column, 1.0f, panel, b);
         EXPECT_EQ(hit_test(c.x, c.y, open_handle, true, panel, Flow::column, 1.0f),
                   (Hit{HitKind::button, b}));
@@ -59,14 +59,14 @@ TEST(Dock, DragThresholdAndWhatMayBeDragged) {
 }
 
 TEST(Dock, WhatAReleaseDoes) {
-    auto press = [](HitKind kind, std::int64_t index, bool dragging = false) {
+    auto press = [](HitKind kind, DockButton index = DockButton::menu, bool dragging = false) {
         Press p;
         p.kind = kind;
         p.index = index;
         p.dragging = dragging;
         return p;
     };
-    const Hit on_handle{HitKind::handle, 0}, outside{HitKind::none, 0};
+    const Hit on_handle{HitKind::handle}, outside{HitKind::none};
     const struct {
         const char* name;
         Press press;
@@ -74,43 +74,43 @@ TEST(Dock, WhatAReleaseDoes) {
         bool busy;
         ReleaseAction action;
     } cases[] = {
-        {"click on the handle", press(HitKind::handle, 0), on_handle, false,
+        {"click on the handle", press(HitKind::handle), on_handle, false,
          ReleaseAction::toggle_panel},
-        {"press on the handle, release outside", press(HitKind::handle, 0), outside, false,
+        {"press on the handle, release outside", press(HitKind::handle), outside, false,
          ReleaseAction::nothing},
-        {"drag of the handle ends anywhere", press(HitKind::handle, 0, true), outside, false,
-         ReleaseAction::end_drag},
+        {"drag of the handle ends anywhere", press(HitKind::handle, DockButton::menu, true),
+         outside, false, ReleaseAction::end_drag},
         {"menu button",
-         press(HitKind::button, 0),
-         {HitKind::button, 0},
+         press(HitKind::button, DockButton::menu),
+         {HitKind::button, DockButton::menu},
          true,
          ReleaseAction::context_menu},
         {"Bluetooth button",
-         press(HitKind::button, 1),
-         {HitKind::button, 1},
+         press(HitKind::button, DockButton::bluetooth),
+         {HitKind::button, DockButton::bluetooth},
          false,
          ReleaseAction::bluetooth_menu},
         {"Wi-Fi button",
-         press(HitKind::button, 2),
-         {HitKind::button, 2},
+         press(HitKind::button, DockButton::wifi),
+         {HitKind::button, DockButton::wifi},
          false,
          ReleaseAction::wifi_menu},
         {"Wi-Fi button while a job runs",
-         press(HitKind::button, 2),
-         {HitKind::button, 2},
+         press(HitKind::button, DockButton::wifi),
+         {HitKind::button, DockButton::wifi},
          true,
          ReleaseAction::nothing},
         {"released over another button",
-         press(HitKind::button, 1),
-         {HitKind::button, 2},
+         press(HitKind::button, DockButton::bluetooth),
+         {HitKind::button, DockButton::wifi},
          false,
          ReleaseAction::nothing},
         {"panel body without a drag",
-         press(HitKind::panel, 0),
-         {HitKind::panel, 0},
+         press(HitKind::panel),
+         {HitKind::panel},
          false,
          ReleaseAction::nothing},
-        {"nothing pressed", press(HitKind::nothing, 0), on_handle, false, ReleaseAction::nothing},
+        {"nothing pressed", press(HitKind::nothing), on_handle, false, ReleaseAction::nothing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -319,7 +319,8 @@ TEST(Layout, ButtonCentres) {
         {"right to left at 2.0", Flow::row_rtl, 2.0f, &row, 1, {148, 90}},
     };
     for (const auto& c : cases) {
-        const PointF p = button_centre(c.flow, c.scale, *c.panel, c.button);
+        const PointF p =
+            button_centre(c.flow, c.scale, *c.panel, static_cast<DockButton>(c.button));
         EXPECT_EQ(p, c.expected) << c.name << ": " << p.x << "," << p.y;
     }
 }

@@ -275,9 +275,9 @@ TEST(Scene, ButtonIndicators) {
         p.input.bluetooth_connected = c.bluetooth;
         p.input.wifi_connected = c.wifi;
         p.input.busy = c.busy;
-        p.input.busy_button = c.busy_button;
+        p.input.busy_button = static_cast<DockButton>(c.busy_button);
         p.input.flash = c.flash;
-        p.input.flash_button = c.flash_button;
+        p.input.flash_button = static_cast<DockButton>(c.flash_button);
         p.input.flash_color = c.flash_color;
         const Scene scene = p.build(Flow::row_rtl, 1.0f, true, 1848, 300);
         const std::vector<TextStep> texts = steps_of<TextStep>(scene);
@@ -285,7 +285,8 @@ TEST(Scene, ButtonIndicators) {
         const char* glyphs[3] = {"\uE713", "\uE702", "\uE701"};
         const std::vector<RingStep> rings = steps_of<RingStep>(scene);
         for (int b = 0; b < 3; ++b) {
-            const PointF centre = button_centre(Flow::row_rtl, 1.0f, p.input.placement.panel, b);
+            const PointF centre = button_centre(Flow::row_rtl, 1.0f, p.input.placement.panel,
+                                                static_cast<DockButton>(b));
             const auto bx = static_cast<std::int32_t>(centre.x);
             const auto by = static_cast<std::int32_t>(centre.y);
             EXPECT_EQ(texts[b], (TextStep{glyphs[b],

@@ -56,9 +56,9 @@ test::Image render(const GoldenCase& c) {
     in.bluetooth_connected = c.bluetooth;
     in.wifi_connected = c.wifi;
     in.busy = c.busy_wifi;
-    in.busy_button = c.busy_wifi ? 2 : 0;
+    in.busy_button = c.busy_wifi ? DockButton::wifi : DockButton::menu;
     in.flash = c.flash_bluetooth;
-    in.flash_button = c.flash_bluetooth ? 1 : 0;
+    in.flash_button = c.flash_bluetooth ? DockButton::bluetooth : DockButton::menu;
     in.flash_color = 0x22C55E;
     in.worst_level = c.worst;
     const Scene scene = build_scene(in);

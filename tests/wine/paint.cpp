@@ -173,7 +173,7 @@ TEST(Paint, OpenPanelWithEveryGaugeKindReachesTheScreenAsComposed) {
         clamp_position(state);
         state.panel_open = true;
         state.busy = true;
-        state.busy_button = 2;
+        state.busy_button = DockButton::wifi;
         paint(state, true);
         ShowWindow(window.hwnd, SW_SHOWNOACTIVATE);
         ASSERT_TRUE(state.frame_cache);
