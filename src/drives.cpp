@@ -13,7 +13,7 @@
 #include "core/names.hpp"
 #include "core/refresh.hpp"
 #include "metrics.hpp"
-#include "ui.hpp"
+#include "mailbox.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -91,11 +91,7 @@ DWORD WINAPI drive_worker(void* parameter) noexcept {
             const std::vector<std::uint32_t> disks = disks_to_ask(plan);
             report->temps = read_drive_temperatures(disks);
             finish_pass(plan, report->temps);
-            if (!PostMessageW(window, MSG_DRIVE_REPORT, 0,
-                              reinterpret_cast<LPARAM>(report.get()))) {
-                return 0;  // the window is gone; the unposted report is freed here
-            }
-            report.release();  // the window owns it now
+            if (!post_drive_report(window, std::move(report))) return 0;  // the window is gone
         }
         Sleep(drive_worker_pause_ms);
     }
@@ -136,19 +132,11 @@ std::vector<DriveTemp> read_drive_temperatures(std::span<const std::uint32_t> di
     return temps;
 }
 
-bool take_drive_report(DockState* state, LPARAM lparam) {
-    std::unique_ptr<DriveReport> report(reinterpret_cast<DriveReport*>(lparam));
-    if (!report || !state) return false;
-    take_drive_report(state->metrics, *report, GetTickCount64());
-    return true;
-}
-
 bool start_drive_worker(HWND window) {
-    HANDLE thread = CreateThread(nullptr, drive_worker_stack_bytes, drive_worker, window,
-                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (!thread) return false;
-    CloseHandle(thread);  // it runs on its own until posting fails
-    return true;
+    // It runs on its own until posting fails; its handle is not needed.
+    const UniqueHandle thread(CreateThread(nullptr, drive_worker_stack_bytes, drive_worker, window,
+                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    return static_cast<bool>(thread);
 }
 
 }  // namespace brim

@@ -16,8 +16,7 @@ namespace brim {
 namespace {
 
 // The "--probe" diagnostic report: every metric source read once, one line per finding, on
-// standard output. It creates no window, mutex, thread or settings file. Its lines come with the
-// report's own work; until then it prints nothing.
+// standard output. It creates no window, mutex, thread or settings file. It has no lines yet.
 void run_probe_report() {}
 
 // A second start brings the running dock to the cursor's monitor and ends.
@@ -61,7 +60,7 @@ void run_dock(HINSTANCE instance) {
     HWND hwnd = state->hwnd;
 
     set_refresh_timer(hwnd, false);  // the dock starts closed
-    put_in(state_slot(), std::move(state));
+    install_dock(std::move(state));
     start_drive_worker(hwnd);  // without it the dock simply has no drive readings
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     tray_icon(hwnd, true);

@@ -18,7 +18,6 @@
 #include "core/labels.hpp"
 #include "core/names.hpp"
 #include "core/samplers.hpp"
-#include "ui.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -28,13 +27,7 @@ std::uint64_t from_filetime(const FILETIME& t) {
     return static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
 }
 
-void close_service_handle(SC_HANDLE h) {
-    CloseServiceHandle(h);
-}
-using UniqueService = Owned<SC_HANDLE, close_service_handle>;
-
-// The Bluetooth and Wi-Fi listings arrive with their own work. Until then no device and no
-// network counts as connected, so both flags stay false.
+// No Bluetooth device and no Wi-Fi network is looked at, so neither counts as connected.
 bool bluetooth_device_connected() {
     return false;
 }
@@ -77,13 +70,15 @@ std::optional<CounterReader> open_counter_reader(std::string_view english_path) 
     PDH_HQUERY query = nullptr;
     if (PdhOpenQueryW(nullptr, 0, &query) != ERROR_SUCCESS) return std::nullopt;
     PDH_HCOUNTER counter = nullptr;
+    CounterReader reader{query, nullptr, {}};
     if (PdhAddEnglishCounterW(query, wide(english_path).c_str(), 0, &counter) != ERROR_SUCCESS) {
-        PdhCloseQuery(query);
+        close_counter_reader(reader);
         return std::nullopt;
     }
+    reader.counter = counter;
     // Rate counters need two collections before they have a value; this is the first.
     PdhCollectQueryData(query);
-    return CounterReader{query, counter, {}};
+    return reader;
 }
 
 std::optional<double> read_counter(CounterReader& reader, Fold fold) {
@@ -212,8 +207,6 @@ std::vector<std::string> read_graphics_adapter_names() {
 
 // --- GPU vendor library ---
 
-// The vendor libraries are not loaded yet: every machine is treated as one without them, which
-// leaves the GPU temperature and fan absent.
 GpuVendor open_gpu_vendor() {
     return GpuVendor{};
 }
@@ -264,24 +257,6 @@ void close_metric_readers(MetricsSnapshot& metrics) {
 
 void prime_cpu_load(MetricsSnapshot& metrics) {
     (void)sample_cpu_load(metrics.cpu_sampler);
-}
-
-void refresh(DockState& state, std::uint64_t now, bool force) {
-    const RefreshOutcome outcome = refresh_snapshot(
-        state.metrics, RefreshView{state.settings, state.panel_open}, now, force, system_readers());
-    if (outcome.connection_changed) state.frame_cache.reset();
-}
-
-void metrics_panel_shown(DockState& state, std::uint64_t now) {
-    panel_shown(state.metrics, state.settings, now, system_readers());
-}
-
-void metrics_panel_hidden(DockState& state) {
-    panel_hidden(state.metrics, system_readers());
-}
-
-void reset_metric_samplers(DockState& state) {
-    reset_samplers(state.metrics, system_readers());
 }
 
 }  // namespace brim

@@ -18,32 +18,19 @@
 
 namespace brim {
 
-struct DockState;
-
 inline constexpr char thermal_counter_path[] = "\\Thermal Zone Information(*)\\Temperature";
 inline constexpr char gpu_3d_counter_path[] = "\\GPU Engine(*engtype_3D)\\Utilization Percentage";
 
-// --- Calls of start-up, the window procedure and the end ---
+// --- Calls of start-up and the end ---
 
 // The long-lived readers (thermal zones, GPU vendor library) and the hardware labels.
 void open_metric_readers(MetricsSnapshot& metrics);
 // Closes the counter readers and releases the vendor library.
 void close_metric_readers(MetricsSnapshot& metrics);
-// The first CPU times, so that the first Refresh has an interval to measure.
+// The first CPU times, so that the first refresh has an interval to measure.
 void prime_cpu_load(MetricsSnapshot& metrics);
-// Reads what is due at now (everything slow when force is set) into the snapshot. Drops the
-// painter's last frame when a connection flag changed.
-void refresh(DockState& state, std::uint64_t now, bool force);
-// The panel opened (before its paint and forced refresh) or closed.
-void metrics_panel_shown(DockState& state, std::uint64_t now);
-void metrics_panel_hidden(DockState& state);
-// After resume from sleep.
-void reset_metric_samplers(DockState& state);
-// MSG_DRIVE_REPORT: takes the report into the state's snapshot when there is a state (null when
-// it is in use or the slot is empty) and frees the record on every path. True when the snapshot
-// took it, so the caller repaints.
-bool take_drive_report(DockState* state, LPARAM lparam);
-// The drive worker "disks"; false when the thread could not be started.
+// The drive worker "disks": hands a drive report to the window at once and then every 30 s, and
+// ends when the window is gone. False when the thread could not be started.
 bool start_drive_worker(HWND window);
 
 // --- The readers, for the refresh and the probe report ---
@@ -52,6 +39,7 @@ bool start_drive_worker(HWND window);
 std::optional<CounterReader> open_counter_reader(std::string_view english_path);
 // The folded raw value of all instances that carry data; nothing when none does.
 std::optional<double> read_counter(CounterReader& reader, Fold fold);
+// The one place a counter query is closed; the reader is empty afterwards.
 void close_counter_reader(CounterReader& reader);
 
 std::optional<double> sample_cpu_load(CpuSampler& sampler);
@@ -73,12 +61,12 @@ std::optional<std::string> read_processor_name();
 // Adapter names without duplicates or virtual adapters, discrete adapters first.
 std::vector<std::string> read_graphics_adapter_names();
 
-// The GPU vendor library; of the none kind until the vendor readers are built.
+// The GPU vendor library: none is loaded, so the GPU temperature and fan are absent.
 GpuVendor open_gpu_vendor();
 std::optional<double> read_gpu_temp(GpuVendor& vendor);
 std::optional<std::string> read_gpu_fan_text(GpuVendor& vendor);
 
-// The readers Refresh runs on the system.
+// The readers the refresh runs on the system.
 const MetricReaders& system_readers();
 
 }  // namespace brim

@@ -1,17 +1,15 @@
-// Painting the dock on Windows: fonts and icon per scale, the frame signature check, placing the
-// window over the monitors' work areas, composing each frame (system text and icon first, then the
-// rasteriser's shapes) and handing it to the layered window; and the owner-drawn menu items.
+// Painting the dock on Windows: fonts and icon per scale, composing each frame (system text and
+// icon first, then the rasteriser's shapes) and handing it to the layered window; and the
+// owner-drawn menu items.
 #include "paint.hpp"
 
 #include <cstring>
 #include <string>
 
-#include "core/frame.hpp"
 #include "core/gauges.hpp"
+#include "core/layout.hpp"
 #include "core/number.hpp"
 #include "core/text.hpp"
-#include "ui.hpp"
-#include "win.hpp"
 
 namespace brim {
 namespace {
@@ -42,47 +40,20 @@ HFONT make_font(std::int32_t height, int weight, const wchar_t* face) {
                        DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
-void delete_font(HFONT font) {
-    DeleteObject(font);
-}
-void delete_bitmap(HBITMAP bitmap) {
-    DeleteObject(bitmap);
-}
-void delete_dc(HDC dc) {
-    DeleteDC(dc);
-}
-using OwnedFont = Owned<HFONT, delete_font>;
-using OwnedBitmap = Owned<HBITMAP, delete_bitmap>;
-using OwnedDc = Owned<HDC, delete_dc>;
-
-// The screen's device context (GetDC of no window), released at the end of its scope.
-struct ScreenDc {
-    HDC dc = GetDC(nullptr);
-    ScreenDc() = default;
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    ~ScreenDc() {
-        if (dc) ReleaseDC(nullptr, dc);
-    }
-};
-
 void fill(HDC dc, const RECT& rect, std::uint32_t rgb) {
-    if (HBRUSH brush = CreateSolidBrush(system_colour(rgb))) {
-        FillRect(dc, &rect, brush);
-        DeleteObject(brush);
-    }
+    if (UniqueBrush brush{CreateSolidBrush(system_colour(rgb))}) FillRect(dc, &rect, brush.get());
 }
 
 HFONT font_for(const PaintResources& r, FontRole role) {
     switch (role) {
         case FontRole::value:
-            return r.value_font;
+            return r.value_font.get();
         case FontRole::label:
-            return r.label_font;
+            return r.label_font.get();
         case FontRole::detail:
-            return r.detail_font;
+            return r.detail_font.get();
         case FontRole::icon:
-            return r.icon_font;
+            return r.icon_font.get();
     }
     return nullptr;
 }
@@ -90,8 +61,8 @@ HFONT font_for(const PaintResources& r, FontRole role) {
 // A 32-bit top-down section of the scene's size selected into a memory context compatible with the
 // screen, cleared to transparent.
 struct Frame {
-    OwnedDc dc;
-    OwnedBitmap bitmap;
+    UniqueDc dc;
+    UniqueBitmap bitmap;
     HGDIOBJ previous = nullptr;
     std::uint32_t* bits = nullptr;
     std::int32_t width = 0;
@@ -139,8 +110,8 @@ void system_phase(HDC dc, const Scene& scene, const PaintResources& resources) {
             any = true;
         } else if (const auto* i = std::get_if<IconStep>(&step)) {
             if (resources.app_icon) {
-                DrawIconEx(dc, i->left, i->top, resources.app_icon, i->size, i->size, 0, nullptr,
-                           DI_NORMAL);
+                DrawIconEx(dc, i->left, i->top, resources.app_icon.get(), i->size, i->size, 0,
+                           nullptr, DI_NORMAL);
             }
             any = true;
         } else if (const auto* t = std::get_if<TextStep>(&step)) {
@@ -163,16 +134,6 @@ bool compose_into(Frame& frame, HDC screen, const Scene& scene, const PaintResou
     return true;
 }
 
-BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;  // 40
-    if (GetMonitorInfoW(monitor, &info)) {
-        reinterpret_cast<std::vector<Monitor>*>(data)->push_back(
-            {from_rect(info.rcMonitor), from_rect(info.rcWork)});
-    }
-    return TRUE;
-}
-
 std::uint32_t window_dpi(HWND hwnd) {
     return menu_dpi(hwnd ? GetDpiForWindow(hwnd) : 96);
 }
@@ -182,109 +143,36 @@ std::uint32_t window_dpi(HWND hwnd) {
 PaintResources create_paint_resources(float scale) {
     const PaintSizes sizes = paint_sizes(scale);
     PaintResources r;
-    r.value_font = make_font(-sizes.value_font, FW_SEMIBOLD, L"Segoe UI");
-    r.label_font = make_font(-sizes.label_font, FW_NORMAL, L"Segoe UI");
-    r.detail_font = make_font(-sizes.detail_font, FW_NORMAL, L"Segoe UI");
-    r.icon_font = make_font(-sizes.icon_font, FW_NORMAL, L"Segoe MDL2 Assets");
-    r.app_icon =
+    r.value_font.reset(make_font(-sizes.value_font, FW_SEMIBOLD, L"Segoe UI"));
+    r.label_font.reset(make_font(-sizes.label_font, FW_NORMAL, L"Segoe UI"));
+    r.detail_font.reset(make_font(-sizes.detail_font, FW_NORMAL, L"Segoe UI"));
+    r.icon_font.reset(make_font(-sizes.icon_font, FW_NORMAL, L"Segoe MDL2 Assets"));
+    r.app_icon.reset(
         static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                      sizes.icon, sizes.icon, LR_DEFAULTCOLOR));
+                                      sizes.icon, sizes.icon, LR_DEFAULTCOLOR)));
     r.icon_size = r.app_icon ? sizes.icon : 0;
     return r;
 }
 
-void release_paint_resources(PaintResources& r) {
-    for (HFONT font : {r.value_font, r.label_font, r.detail_font, r.icon_font}) {
-        if (font) DeleteObject(font);
-    }
-    if (r.app_icon) DestroyIcon(r.app_icon);
-    r = PaintResources{};
-}
-
-std::vector<Monitor> current_monitors() {
-    std::vector<Monitor> monitors;
-    EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
-    return monitors;
-}
-
-void clamp_position(DockState& state) {
-    Settings& s = state.settings;
-    const HandlePosition p =
-        brim::clamp_position({s.position_known, s.x, s.y}, state.scale, current_monitors());
-    s.position_known = p.known;
-    s.x = p.x;
-    s.y = p.y;
-}
-
-void paint(DockState& state, bool force) {
-    std::vector<Gauge> gauges;
-    if (state.panel_open) {
-        gauges = build_gauges(state.metrics);
-        remove_hidden(gauges, state.settings);
-    }
-    FrameCache signature{scale_percent(state.scale), state.panel_open, state.settings.pinned,
-                         worst_level(state.metrics, state.settings, state.panel_open),
-                         std::move(gauges)};
-    if (!force && state.frame_cache && same_frame(*state.frame_cache, signature)) return;
-
-    state.row_pitch = row_pitch_for(signature.gauges);
-    const Placement placement = place_window(
-        {state.settings.flow, state.scale, state.panel_open, state.settings.x, state.settings.y,
-         static_cast<std::int32_t>(signature.gauges.size()), state.row_pitch},
-        current_monitors());
-    state.window_rect = placement.window;
-    state.handle_rect = placement.handle;
-    state.panel_valid = placement.panel_valid;
-    state.panel_rect = placement.panel_valid ? placement.panel : Rect{};
-    state.grid_rows = placement.rows;
-    state.grid_cols = placement.cols;
-
-    compose_frame(state.hwnd, placement.window,
-                  describe_frame(state, signature.gauges, signature.worst_level), state.paint);
-    // Kept even when the frame could not be made, so an unchanged paint does not try again.
-    state.frame_cache = std::move(signature);
-}
-
-Scene describe_frame(const DockState& state, std::span<const Gauge> gauges, Level worst) {
-    SceneInput in;
-    in.scale = state.scale;
-    in.flow = state.settings.flow;
-    in.panel_open = state.panel_open;
-    in.placement = {state.window_rect, state.handle_rect, state.panel_valid,
-                    state.panel_rect,  state.grid_rows,   state.grid_cols};
-    in.row_pitch = state.row_pitch;
-    in.gauges = gauges;
-    in.icon_size = state.paint.icon_size;
-    in.bluetooth_connected = state.metrics.bluetooth_connected;
-    in.wifi_connected = state.metrics.wifi_connected;
-    in.busy = state.busy;
-    in.busy_button = state.busy_button;
-    in.flash = state.flash;
-    in.flash_button = state.flash_button;
-    in.flash_color = state.flash_color;
-    in.worst_level = worst;
-    return build_scene(in);
-}
-
 std::optional<std::vector<std::uint32_t>> compose_pixels(const Scene& scene,
                                                          const PaintResources& resources) {
-    ScreenDc screen;
+    WindowDc screen(nullptr);
     Frame frame;
-    if (!screen.dc || !compose_into(frame, screen.dc, scene, resources)) return std::nullopt;
+    if (!screen || !compose_into(frame, screen.get(), scene, resources)) return std::nullopt;
     return std::vector<std::uint32_t>(
         frame.bits, frame.bits + static_cast<std::size_t>(frame.width) * frame.height);
 }
 
 bool compose_frame(HWND hwnd, const Rect& window, const Scene& scene,
                    const PaintResources& resources) {
-    ScreenDc screen;
+    WindowDc screen(nullptr);
     Frame frame;
-    if (!screen.dc || !compose_into(frame, screen.dc, scene, resources)) return false;
+    if (!screen || !compose_into(frame, screen.get(), scene, resources)) return false;
     POINT destination{window.left, window.top};
     SIZE size{frame.width, frame.height};
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    UpdateLayeredWindow(hwnd, screen.dc, &destination, &size, frame.dc.get(), &source, 0, &blend,
+    UpdateLayeredWindow(hwnd, screen.get(), &destination, &size, frame.dc.get(), &source, 0, &blend,
                         ULW_ALPHA);
     return true;
 }
@@ -302,14 +190,13 @@ void draw_text(HDC dc, std::string_view utf8, const RECT& box, HFONT font, std::
 SIZE measure_menu_item(HWND hwnd, std::optional<MenuItemLook> item) {
     const std::uint32_t dpi = window_dpi(hwnd);
     const std::u16string text = item ? to_utf16(item->text) : std::u16string();
-    OwnedFont font(make_font(menu_font_height(dpi), FW_NORMAL, L"Segoe UI"));
+    UniqueFont font(make_font(menu_font_height(dpi), FW_NORMAL, L"Segoe UI"));
     SIZE extent{0, 0};
-    if (HDC dc = GetDC(hwnd)) {
-        const HGDIOBJ previous = font ? SelectObject(dc, font.get()) : nullptr;
-        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
+    if (WindowDc dc{hwnd}) {
+        const HGDIOBJ previous = font ? SelectObject(dc.get(), font.get()) : nullptr;
+        GetTextExtentPoint32W(dc.get(), reinterpret_cast<const wchar_t*>(text.data()),
                               static_cast<int>(text.size()), &extent);
-        if (previous) SelectObject(dc, previous);
-        ReleaseDC(hwnd, dc);
+        if (previous) SelectObject(dc.get(), previous);
     }
     const ItemSize size = menu_item_size(dpi, extent.cx, extent.cy);
     return SIZE{size.width, size.height};
@@ -319,8 +206,8 @@ void draw_menu_item(HWND hwnd, std::optional<MenuItemLook> item, UINT item_state
                     const RECT& rect) {
     if (!item || !dc) return;
     const std::uint32_t dpi = window_dpi(hwnd);
-    OwnedFont text_font(make_font(menu_font_height(dpi), FW_NORMAL, L"Segoe UI"));
-    OwnedFont glyph_font(make_font(menu_font_height(dpi), FW_NORMAL, L"Segoe MDL2 Assets"));
+    UniqueFont text_font(make_font(menu_font_height(dpi), FW_NORMAL, L"Segoe UI"));
+    UniqueFont glyph_font(make_font(menu_font_height(dpi), FW_NORMAL, L"Segoe MDL2 Assets"));
     const int saved = SaveDC(dc);
 
     const bool selected = (item_state & ODS_SELECTED) != 0;

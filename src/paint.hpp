@@ -1,5 +1,5 @@
-// Painting the dock: the fonts and icon for one display scale, keeping the handle on a monitor,
-// composing frames onto the layered window, and the owner-drawn quick-menu items.
+// Painting the dock: the fonts and icon for one display scale, composing frames onto the layered
+// window, and the owner-drawn quick-menu items. Painting takes the scene it draws, not the dock.
 #pragma once
 
 #include <windows.h>
@@ -10,43 +10,25 @@
 #include <string_view>
 #include <vector>
 
-#include "core/gauges.hpp"
 #include "core/geometry.hpp"
-#include "core/layout.hpp"
 #include "core/scene.hpp"
+#include "win.hpp"
 
 namespace brim {
 
-struct DockState;
-
-// The dock's fonts and application icon for one display scale. Null handles are ones that could
-// not be made: selecting a null font leaves the previous one, a null icon is not drawn.
+// The dock's fonts and application icon for one display scale, owned: moving the record moves
+// them, and they go when it does. Null handles are ones that could not be made: selecting a null
+// font leaves the previous one, a null icon is not drawn.
 struct PaintResources {
-    HFONT value_font = nullptr;   // "Segoe UI" 11 px, weight 600
-    HFONT label_font = nullptr;   // "Segoe UI" 10.5 px
-    HFONT detail_font = nullptr;  // "Segoe UI" 9.5 px
-    HFONT icon_font = nullptr;    // "Segoe MDL2 Assets" 15 px
-    HICON app_icon = nullptr;     // icon resource 1 at 30 px
-    std::int32_t icon_size = 0;   // the icon's side in pixels; 0 without an icon
+    UniqueFont value_font;       // "Segoe UI" 11 px, weight 600
+    UniqueFont label_font;       // "Segoe UI" 10.5 px
+    UniqueFont detail_font;      // "Segoe UI" 9.5 px
+    UniqueFont icon_font;        // "Segoe MDL2 Assets" 15 px
+    UniqueIcon app_icon;         // icon resource 1 at 30 px
+    std::int32_t icon_size = 0;  // the icon's side in pixels; 0 without an icon
 };
 
 PaintResources create_paint_resources(float scale);
-// Deletes the fonts and destroys the icon; the record is empty afterwards.
-void release_paint_resources(PaintResources& resources);
-
-// Keeps the saved handle position inside a monitor's work area (never saves).
-void clamp_position(DockState& state);
-
-// Builds the gauges and, when the frame differs from the last one (or force is set), places the
-// window and composes a new frame.
-void paint(DockState& state, bool force);
-
-// The frame of the state's current placement and grid with these gauges and this worst level:
-// what paint composes once it has placed the window.
-Scene describe_frame(const DockState& state, std::span<const Gauge> gauges, Level worst);
-
-// The displays with their whole and work rectangles, as placement takes them.
-std::vector<Monitor> current_monitors();
 
 // Composes one frame of the scene in a 32-bit top-down section: the system draws the fill, icon
 // and texts, then the rasteriser its shapes. Nothing when the section cannot be made.

@@ -1,11 +1,13 @@
-// The dock window: its class and procedure, placement and panel visibility, the context menu with
-// its commands and the autostart value, and the tray icon. Every decision is a core call
-// (core/dock.hpp); this file reads Windows' input and applies the results.
+// The dock window: its class and its procedure as one table of messages, the glue between the
+// state and the readers, painting and placement, the context menu with its commands and the
+// autostart value, the tray icon, and the worker records taken from the mailboxes. Every decision
+// is a core call; this file reads Windows' input and applies the results.
 #include "ui.hpp"
 
 #include <windowsx.h>
 #include <shellapi.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -13,8 +15,11 @@
 #include "core/gauges.hpp"
 #include "core/messages.hpp"
 #include "core/names.hpp"
+#include "core/refresh.hpp"
 #include "core/worker.hpp"
+#include "mailbox.hpp"
 #include "metrics.hpp"
+#include "place.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -31,7 +36,8 @@ void register_dock_class(HINSTANCE instance) {
     wc.lpfnWndProc = dock_window_proc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = L"Brimlight";
+    const std::wstring class_name = wide(window_class_name);
+    wc.lpszClassName = class_name.c_str();
     RegisterClassExW(&wc);
 }
 
@@ -40,10 +46,10 @@ namespace {
 constexpr wchar_t run_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t run_value[] = L"Brimlight";
 
-std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() {
-    POINT p{};
-    if (!GetCursorPos(&p)) return std::nullopt;
-    return std::pair{static_cast<std::int32_t>(p.x), static_cast<std::int32_t>(p.y)};
+// Records left in a mailbox while the state was held are asked for again once it is free.
+void ask_for_waiting_records(HWND hwnd) {
+    if (!worker_results().empty()) PostMessageW(hwnd, MSG_WORKER_RESULT, 0, 0);
+    if (!drive_reports().empty()) PostMessageW(hwnd, MSG_DRIVE_REPORT, 0, 0);
 }
 
 }  // namespace
@@ -57,6 +63,48 @@ void trim_working_set() {
     SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
 }
 
+// ---- Readers and painting, glued to the state ----
+
+void refresh(DockState& s, std::uint64_t now, bool force) {
+    const RefreshOutcome outcome = refresh_snapshot(
+        s.metrics, RefreshView{s.settings, s.panel_open}, now, force, system_readers());
+    if (outcome.connection_changed) s.frame_cache.reset();
+}
+
+Scene describe_frame(const DockState& s, std::span<const Gauge> gauges, Level worst) {
+    SceneInput in;
+    in.scale = s.scale;
+    in.flow = s.settings.flow;
+    in.panel_open = s.panel_open;
+    in.placement = s.placement;
+    in.row_pitch = s.row_pitch;
+    in.gauges = gauges;
+    in.icon_size = s.paint.icon_size;
+    in.bluetooth_connected = s.metrics.bluetooth_connected;
+    in.wifi_connected = s.metrics.wifi_connected;
+    in.busy = s.busy;
+    in.busy_button = s.busy_button;
+    in.flash = s.flash;
+    in.flash_button = s.flash_button;
+    in.flash_color = s.flash_color;
+    in.worst_level = worst;
+    return build_scene(in);
+}
+
+void paint(DockState& s, bool force) {
+    FrameCache signature = frame_signature(s.metrics, s.settings, s.panel_open, s.scale);
+    if (!force && s.frame_cache && same_frame(*s.frame_cache, signature)) return;
+
+    s.row_pitch = row_pitch_for(signature.gauges);
+    s.placement = place_frame(s.settings, s.scale, s.panel_open,
+                              static_cast<std::int32_t>(signature.gauges.size()), s.row_pitch);
+    if (!s.placement.panel_valid) s.placement.panel = Rect{};
+    compose_frame(s.hwnd, s.placement.window,
+                  describe_frame(s, signature.gauges, signature.worst_level), s.paint);
+    // Kept even when the frame could not be made, so an unchanged paint does not try again.
+    s.frame_cache = std::move(signature);
+}
+
 // ---- Placement and panel visibility ----
 
 void set_panel_open(DockState& s, bool open) {
@@ -65,11 +113,11 @@ void set_panel_open(DockState& s, bool open) {
     const std::uint64_t now = GetTickCount64();
     if (open) {
         s.last_interaction_ms = now;
-        metrics_panel_shown(s, now);
+        panel_shown(s.metrics, s.settings, now, system_readers());
         paint(s, true);
         refresh(s, now, true);
     } else {
-        metrics_panel_hidden(s);
+        panel_hidden(s.metrics, system_readers());
     }
     set_refresh_timer(s.hwnd, open);
     paint(s, true);
@@ -85,14 +133,7 @@ void set_panel_open(DockState& s, bool open) {
 }
 
 void summon(DockState& s) {
-    const auto cursor = cursor_position().value_or(std::pair{0, 0});
-    const auto monitors = current_monitors();
-    if (const auto moved =
-            summon_position(s.settings, s.scale, cursor.first, cursor.second, monitors)) {
-        store_position(s.settings, *moved);
-        clamp_position(s);
-        save_settings(s.settings);
-    }
+    if (summon_position(s.settings, s.scale)) save_settings(s.settings);
     ShowWindow(s.hwnd, SW_SHOWNOACTIVATE);
     SetWindowPos(s.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     if (s.panel_open) {
@@ -104,28 +145,20 @@ void summon(DockState& s) {
 }
 
 void relayout(DockState& s) {
-    const float new_scale = static_cast<float>(GetDpiForWindow(s.hwnd)) / 96.0f;
-    if (new_scale > 0.0f && std::fabs(new_scale - s.scale) > 1.1920929e-7f) {
+    const float new_scale = scale_for_dpi(GetDpiForWindow(s.hwnd));
+    if (std::fabs(new_scale - s.scale) > 1.1920929e-7f) {
         s.scale = new_scale;
         // The old set goes first, so that only one set of fonts exists at a time.
-        release_paint_resources(s.paint);
+        s.paint = PaintResources{};
         s.paint = create_paint_resources(new_scale);
     }
-    clamp_position(s);
+    clamp_position(s.settings, s.scale);
     paint(s, true);
 }
 
 void set_flow(DockState& s, Flow flow) {
     s.last_interaction_ms = GetTickCount64();
-    const HandleMetrics m = handle_metrics(s.scale);
-    const std::int32_t x = s.settings.position_known ? s.settings.x : 0;
-    const std::int32_t y = s.settings.position_known ? s.settings.y : 0;
-    const auto monitors = current_monitors();
-    if (const auto at = nearest_monitor(monitors, x + m.half, y + m.half))
-        store_position(s.settings,
-                       position_for_flow(s.settings, flow, s.scale, monitors[*at].work));
-    s.settings.flow = flow;
-    clamp_position(s);
+    set_flow(s.settings, flow, s.scale);
     save_settings(s.settings);
     paint(s, true);
 }
@@ -153,11 +186,6 @@ void set_autostart(bool enable) {
 
 namespace {
 
-void destroy_menu(HMENU menu) {
-    DestroyMenu(menu);
-}
-using UniqueMenu = Owned<HMENU, destroy_menu>;
-
 // Appends the model's items; a submenu belongs to its parent once appended.
 void append_items(HMENU menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
@@ -167,11 +195,12 @@ void append_items(HMENU menu, const std::vector<MenuItem>& items) {
                 AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
                 break;
             case MenuItem::Kind::popup: {
-                HMENU sub = CreatePopupMenu();
+                UniqueMenu sub(CreatePopupMenu());
                 if (!sub) break;
-                append_items(sub, item.children);
-                if (!AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), text.c_str()))
-                    DestroyMenu(sub);
+                append_items(sub.get(), item.children);
+                if (AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub.get()),
+                                text.c_str()))
+                    sub.release();
                 break;
             }
             case MenuItem::Kind::text:
@@ -187,31 +216,10 @@ void append_items(HMENU menu, const std::vector<MenuItem>& items) {
 void toggle_gauge(DockState& s, const std::string& key) {
     const std::uint64_t now = GetTickCount64();
     s.last_interaction_ms = now;
-    const bool visible = toggle_hidden(s.settings, key);
+    const GaugeToggle toggled =
+        toggle_gauge(s.metrics, s.settings, key, s.panel_open, now, system_readers());
     save_settings(s.settings);
-    MetricsSnapshot& m = s.metrics;
-    if (s.panel_open) {
-        if (hidden_contains(s.settings, "gpu")) {
-            if (m.gpu_load_reader) close_counter_reader(*m.gpu_load_reader);
-            m.gpu_load_reader.reset();
-            m.gpu_load.reset();
-        } else if (!m.gpu_load_reader) {
-            m.gpu_load_reader = open_counter_reader(gpu_3d_counter_path);
-            m.last_gpu_ms = now;
-        }
-        const bool net_visible =
-            !hidden_contains(s.settings, "net_down") || !hidden_contains(s.settings, "net_up");
-        if (net_visible && !m.net_rate) {
-            m.net_sampler = NetSampler{};
-            sample_network(m.net_sampler, now);
-        }
-    }
-    if (visible) {
-        // A gauge shown again gets its value at once.
-        m.last_slow_ms = 0;
-        m.last_cpu_temp_try_ms = 0;
-        refresh(s, now, false);
-    }
+    if (toggled.refreshed.connection_changed) s.frame_cache.reset();
     paint(s, true);
 }
 
@@ -293,52 +301,70 @@ void tray_icon(HWND hwnd, bool add) {
     nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     nid.uCallbackMessage = MSG_TRAY;
     const int side = GetSystemMetrics(SM_CXSMICON);
-    nid.hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1),
-                                              IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+    // The shell keeps its own copy of the image.
+    const UniqueIcon icon(static_cast<HICON>(LoadImageW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, LR_DEFAULTCOLOR)));
+    nid.hIcon = icon.get();
     const std::wstring tip = wide(window_title);
     tip.copy(nid.szTip, std::size(nid.szTip) - 1);
     Shell_NotifyIconW(NIM_ADD, &nid);
-    // The shell keeps its own copy of the image.
-    if (nid.hIcon) DestroyIcon(nid.hIcon);
 }
 
 // ---- Quick menus and worker results ----
 
 namespace {
 
-// The Wi-Fi and Bluetooth quick menus open here, with a list a worker brought or without one;
-// they arrive with the Wi-Fi and Bluetooth work.
+// The Wi-Fi and Bluetooth quick menus: they open here, with a list a worker brought or without
+// one. Neither radio is driven by the dock, so neither menu shows anything.
 void show_wifi_menu(HWND) {}
 void show_bluetooth_menu(HWND) {}
 
-// The owner-drawn quick-menu item behind a menu item's data; the quick menus keep their entry
-// lists for the time they are shown.
+// The owner-drawn quick-menu item behind a menu item's data; only the quick menus draw their own
+// items, and there are none.
 std::optional<MenuItemLook> quick_menu_item(ULONG_PTR) {
     return std::nullopt;
 }
 
-void take_worker_result(HWND hwnd, LPARAM lparam) {
-    std::unique_ptr<WorkerResult> result(reinterpret_cast<WorkerResult*>(lparam));
-    if (!result) return;
-    if (result->kind == result_kind::bluetooth_list) return show_bluetooth_menu(hwnd);
-    if (result->kind == result_kind::wifi_list) return show_wifi_menu(hwnd);
-    const bool failed = result->kind == result_kind::failed;
-    if (SlotUse<DockState> use{state_slot()}) {
-        DockState& s = *use;
-        const std::uint64_t now = GetTickCount64();
-        s.busy = false;
-        force_slow_group(s.metrics);  // the connection flags follow at once
-        refresh(s, now, false);
-        s.flash = true;
-        s.flash_button = result->source;
-        s.flash_color = failed ? flash_failure_colour : flash_success_colour;
-        s.flash_until_ms = now + flash_ms;
-        paint(s, true);
-    }
-    if (failed) {
-        MessageBoxW(hwnd, wide(result->text).c_str(),
-                    result->source == result_source::bluetooth ? L"Bluetooth" : L"Wi-Fi",
-                    MB_ICONINFORMATION);
+// The end of a job: busy cleared, the connection flags read again at once, the job's button
+// flashing green or red. False when the state was not free.
+bool finish_job(const WorkerResult& result) {
+    SlotUse<DockState> use{state_slot()};
+    if (!use) return false;
+    DockState& s = *use;
+    const std::uint64_t now = GetTickCount64();
+    s.busy = false;
+    force_slow_group(s.metrics);
+    refresh(s, now, false);
+    s.flash = true;
+    s.flash_button = result.source;
+    s.flash_color =
+        result.kind == result_kind::failed ? flash_failure_colour : flash_success_colour;
+    s.flash_until_ms = now + flash_ms;
+    paint(s, true);
+    return true;
+}
+
+// MSG_WORKER_RESULT: every record the mailbox holds. A record that finds the state held stays in
+// the mailbox until the state is free again; a message with an empty mailbox does nothing.
+void take_worker_results(HWND hwnd) {
+    while (std::unique_ptr<WorkerResult> result = worker_results().take()) {
+        if (result->kind == result_kind::bluetooth_list) {
+            show_bluetooth_menu(hwnd);
+            continue;
+        }
+        if (result->kind == result_kind::wifi_list) {
+            show_wifi_menu(hwnd);
+            continue;
+        }
+        if (!finish_job(*result)) {
+            worker_results().put_back(std::move(result));
+            return;
+        }
+        if (result->kind == result_kind::failed) {
+            MessageBoxW(hwnd, wide(result->text).c_str(),
+                        result->source == result_source::bluetooth ? L"Bluetooth" : L"Wi-Fi",
+                        MB_ICONINFORMATION);
+        }
     }
 }
 
@@ -355,7 +381,7 @@ void on_timer(DockState& s) {
     const bool pressed = s.press.kind != HitKind::nothing;
     auto idle = [&](auto cursor) {
         return idle_check(s.panel_open, s.settings.pinned, pressed, now, s.last_interaction_ms,
-                          s.window_rect, cursor);
+                          s.placement.window, cursor);
     };
     if (idle(std::nullopt) == IdleVerdict::close) {
         if (idle(cursor_position()) == IdleVerdict::touch) {
@@ -379,16 +405,16 @@ void on_mouse_move(DockState& s) {
         if (!starts_drag(s.press, dx, dy, s.scale)) return;
         s.press.dragging = true;
     }
+    Rect& window = s.placement.window;
     const std::int32_t left = s.press.origin_x + dx, top = s.press.origin_y + dy;
-    s.window_rect = {left, top, left + (s.window_rect.right - s.window_rect.left),
-                     top + (s.window_rect.bottom - s.window_rect.top)};
+    window = {left, top, left + (window.right - window.left), top + (window.bottom - window.top)};
     SetWindowPos(s.hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 Hit hit_at(const DockState& s, LPARAM lparam) {
     return hit_test(static_cast<float>(GET_X_LPARAM(lparam)),
-                    static_cast<float>(GET_Y_LPARAM(lparam)), s.handle_rect, s.panel_valid,
-                    s.panel_rect, s.settings.flow, s.scale);
+                    static_cast<float>(GET_Y_LPARAM(lparam)), s.placement.handle,
+                    s.placement.panel_valid, s.placement.panel, s.settings.flow, s.scale);
 }
 
 void on_button_down(DockState& s, LPARAM lparam) {
@@ -396,8 +422,13 @@ void on_button_down(DockState& s, LPARAM lparam) {
     if (hit.kind != HitKind::none) {
         const auto cursor = cursor_position().value_or(std::pair{0, 0});
         SetCapture(s.hwnd);
-        s.press = {hit.kind,           hit.index,         cursor.first, cursor.second,
-                   s.window_rect.left, s.window_rect.top, false};
+        s.press = {hit.kind,
+                   hit.index,
+                   cursor.first,
+                   cursor.second,
+                   s.placement.window.left,
+                   s.placement.window.top,
+                   false};
     }
     s.last_interaction_ms = GetTickCount64();
 }
@@ -410,9 +441,9 @@ void on_button_up(DockState& s, LPARAM lparam) {
         case ReleaseAction::nothing:
             break;
         case ReleaseAction::end_drag:
-            store_position(s.settings, {true, s.window_rect.left + s.handle_rect.left,
-                                        s.window_rect.top + s.handle_rect.top});
-            clamp_position(s);
+            store_position(s.settings, {true, s.placement.window.left + s.placement.handle.left,
+                                        s.placement.window.top + s.placement.handle.top});
+            clamp_position(s.settings, s.scale);
             save_settings(s.settings);
             paint(s, true);
             break;
@@ -431,78 +462,163 @@ void on_button_up(DockState& s, LPARAM lparam) {
     }
 }
 
-void on_power(DockState& s, WPARAM event) {
-    if (event == PBT_APMSUSPEND) {
+// ---- The message table ----
+
+// One message as the procedure received it, with the state when its row needs it, and the value
+// the procedure returns when the handler takes the message (the row's, unless it sets another).
+struct Call {
+    HWND hwnd;
+    WPARAM wparam;
+    LPARAM lparam;
+    DockState* state;
+    LRESULT result;
+};
+
+// What a message that needs the state does while the state is in use or absent.
+enum class Fallback {
+    pass_on,        // to DefWindowProcW
+    relayout_later  // post MSG_RELAYOUT and return 0
+};
+
+struct Route {
+    UINT message;
+    bool needs_state;
+    bool (*handle)(Call&);  // false passes the message on to DefWindowProcW
+    LRESULT result;         // returned when handled
+    Fallback fallback;
+};
+
+bool on_destroy(Call& c) {
+    tray_icon(c.hwnd, false);
+    PostQuitMessage(0);
+    return true;
+}
+
+bool on_activate(Call& c) {
+    if (LOWORD(c.wparam) == WA_INACTIVE) PostMessageW(c.hwnd, MSG_DEACTIVATED, 0, 0);
+    return false;  // the default activation still happens
+}
+
+bool on_mouse_activate(Call& c) {
+    c.result =
+        (GetWindowLongPtrW(c.hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) ? MA_NOACTIVATE : MA_ACTIVATE;
+    return true;
+}
+
+bool on_tray(Call& c) {
+    if (c.lparam == WM_LBUTTONUP) {
+        if (SlotUse<DockState> use{state_slot()}) summon(*use);
+    } else if (c.lparam == WM_RBUTTONUP) {
+        show_context_menu(c.hwnd);
+    }
+    return true;
+}
+
+bool on_taskbar_created(Call& c) {
+    tray_icon(c.hwnd, true);
+    return true;
+}
+
+bool on_show_menu(Call& c) {
+    show_context_menu(c.hwnd);
+    return true;
+}
+
+bool on_bluetooth_menu(Call& c) {
+    show_bluetooth_menu(c.hwnd);
+    return true;
+}
+
+bool on_wifi_menu(Call& c) {
+    show_wifi_menu(c.hwnd);
+    return true;
+}
+
+bool on_worker_result(Call& c) {
+    take_worker_results(c.hwnd);
+    return true;
+}
+
+bool on_measure_item(Call& c) {
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(c.lparam);
+    if (!mi || mi->CtlType != ODT_MENU) return false;
+    const SIZE size = measure_menu_item(c.hwnd, quick_menu_item(mi->itemData));
+    mi->itemWidth = static_cast<UINT>(size.cx);
+    mi->itemHeight = static_cast<UINT>(size.cy);
+    return true;
+}
+
+bool on_draw_item(Call& c) {
+    auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(c.lparam);
+    if (!di || di->CtlType != ODT_MENU) return false;
+    draw_menu_item(c.hwnd, quick_menu_item(di->itemData), di->itemState, di->hDC, di->rcItem);
+    return true;
+}
+
+bool on_setting_change(Call& c) {
+    if (c.wparam != SPI_SETWORKAREA) return false;
+    relayout(*c.state);
+    return true;
+}
+
+bool on_relayout(Call& c) {
+    relayout(*c.state);
+    return true;
+}
+
+bool on_timer_message(Call& c) {
+    if (c.wparam != TIMER_REFRESH) return false;
+    on_timer(*c.state);
+    return true;
+}
+
+bool on_mouse_move_message(Call& c) {
+    on_mouse_move(*c.state);
+    return true;
+}
+
+bool on_button_down_message(Call& c) {
+    on_button_down(*c.state, c.lparam);
+    return true;
+}
+
+bool on_button_up_message(Call& c) {
+    on_button_up(*c.state, c.lparam);
+    return true;
+}
+
+bool on_power(Call& c) {
+    DockState& s = *c.state;
+    if (c.wparam == PBT_APMSUSPEND) {
         KillTimer(s.hwnd, TIMER_REFRESH);
-    } else if (event == PBT_APMRESUMEAUTOMATIC) {
-        reset_metric_samplers(s);
+    } else if (c.wparam == PBT_APMRESUMEAUTOMATIC) {
+        reset_samplers(s.metrics, system_readers());
         set_refresh_timer(s.hwnd, s.panel_open);
     }
+    return true;
 }
 
-bool needs_state(UINT message) {
-    switch (message) {
-        case WM_SETTINGCHANGE:
-        case WM_DISPLAYCHANGE:
-        case WM_TIMER:
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_POWERBROADCAST:
-        case WM_DPICHANGED:
-        case MSG_RELAYOUT:
-        case MSG_DEACTIVATED:
-        case MSG_DRIVE_REPORT:
-        case MSG_SUMMON:
-            return true;
-        default:
-            return false;
-    }
+bool on_deactivated(Call& c) {
+    DockState& s = *c.state;
+    if (closes_on_deactivation(s.panel_open, s.settings.pinned, s.busy,
+                               s.press.kind != HitKind::nothing, GetForegroundWindow() == s.hwnd))
+        set_panel_open(s, false);
+    return true;
 }
 
-// Handles a state-needing message with the state held; false passes it to DefWindowProcW.
-bool handle_with_state(DockState& s, UINT message, WPARAM wparam, LPARAM lparam) {
-    switch (message) {
-        case WM_SETTINGCHANGE:
-            if (wparam != SPI_SETWORKAREA) return false;
-            relayout(s);
-            return true;
-        case WM_DISPLAYCHANGE:
-        case WM_DPICHANGED:
-        case MSG_RELAYOUT:
-            relayout(s);
-            return true;
-        case WM_TIMER:
-            if (wparam != TIMER_REFRESH) return false;
-            on_timer(s);
-            return true;
-        case WM_MOUSEMOVE:
-            on_mouse_move(s);
-            return true;
-        case WM_LBUTTONDOWN:
-            on_button_down(s, lparam);
-            return true;
-        case WM_LBUTTONUP:
-            on_button_up(s, lparam);
-            return true;
-        case WM_POWERBROADCAST:
-            on_power(s, wparam);
-            return true;
-        case MSG_DEACTIVATED:
-            if (closes_on_deactivation(s.panel_open, s.settings.pinned, s.busy,
-                                       s.press.kind != HitKind::nothing,
-                                       GetForegroundWindow() == s.hwnd))
-                set_panel_open(s, false);
-            return true;
-        case MSG_DRIVE_REPORT:
-            if (take_drive_report(&s, lparam)) paint(s, false);
-            return true;
-        case MSG_SUMMON:
-            summon(s);
-            return true;
-        default:
-            return false;
+// MSG_DRIVE_REPORT: the newest report, if the mailbox holds one. A report whose message finds the
+// state held waits in the mailbox and is asked for again when the state is given back.
+bool on_drive_report(Call& c) {
+    if (std::unique_ptr<DriveReport> report = drive_reports().take()) {
+        take_drive_report(c.state->metrics, *report, GetTickCount64());
+        paint(*c.state, false);
     }
+    return true;
+}
+
+bool on_summon(Call& c) {
+    summon(*c.state);
+    return true;
 }
 
 UINT taskbar_created() {
@@ -510,16 +626,53 @@ UINT taskbar_created() {
     return message;
 }
 
+const auto& routes() {
+    using enum Fallback;
+    thread_local const std::array table{
+        Route{WM_DESTROY, false, on_destroy, 0, pass_on},
+        Route{WM_ACTIVATE, false, on_activate, 0, pass_on},
+        Route{WM_MOUSEACTIVATE, false, on_mouse_activate, 0, pass_on},
+        Route{MSG_TRAY, false, on_tray, 0, pass_on},
+        Route{taskbar_created(), false, on_taskbar_created, 0, pass_on},
+        Route{WM_RBUTTONUP, false, on_show_menu, 0, pass_on},
+        Route{MSG_SHOW_MENU, false, on_show_menu, 0, pass_on},
+        Route{MSG_BLUETOOTH_MENU, false, on_bluetooth_menu, 0, pass_on},
+        Route{MSG_WIFI_MENU, false, on_wifi_menu, 0, pass_on},
+        Route{MSG_WORKER_RESULT, false, on_worker_result, 0, pass_on},
+        Route{WM_MEASUREITEM, false, on_measure_item, 1, pass_on},
+        Route{WM_DRAWITEM, false, on_draw_item, 1, pass_on},
+        Route{WM_SETTINGCHANGE, true, on_setting_change, 0, pass_on},
+        Route{WM_DISPLAYCHANGE, true, on_relayout, 0, pass_on},
+        Route{WM_DPICHANGED, true, on_relayout, 0, relayout_later},
+        Route{MSG_RELAYOUT, true, on_relayout, 0, pass_on},
+        Route{WM_TIMER, true, on_timer_message, 0, pass_on},
+        Route{WM_MOUSEMOVE, true, on_mouse_move_message, 0, pass_on},
+        Route{WM_LBUTTONDOWN, true, on_button_down_message, 0, pass_on},
+        Route{WM_LBUTTONUP, true, on_button_up_message, 0, pass_on},
+        Route{WM_POWERBROADCAST, true, on_power, TRUE, pass_on},
+        Route{MSG_DEACTIVATED, true, on_deactivated, 0, pass_on},
+        Route{MSG_DRIVE_REPORT, true, on_drive_report, 0, pass_on},
+        Route{MSG_SUMMON, true, on_summon, 0, pass_on},
+    };
+    return table;
+}
+
+const Route* route_of(UINT message) {
+    for (const Route& r : routes()) {
+        if (r.message == message) return &r;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<DockState> create_dock(HINSTANCE instance, Settings settings) {
     DWORD ex_style = WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE;
     if (settings.topmost) ex_style |= WS_EX_TOPMOST;
-    const int x = settings.position_known ? settings.x : 0;
-    const int y = settings.position_known ? settings.y : 0;
+    const HandlePosition at = saved_position(settings);
     HWND hwnd =
         CreateWindowExW(ex_style, wide(window_class_name).c_str(), wide(window_title).c_str(),
-                        WS_POPUP, x, y, 1, 1, nullptr, nullptr, instance, nullptr);
+                        WS_POPUP, at.x, at.y, 1, 1, nullptr, nullptr, instance, nullptr);
     if (!hwnd) return nullptr;
 
     auto state = std::make_unique<DockState>();
@@ -529,91 +682,49 @@ std::unique_ptr<DockState> create_dock(HINSTANCE instance, Settings settings) {
     state->settings = std::move(settings);
     state->hwnd = hwnd;
 
-    clamp_position(*state);
+    clamp_position(state->settings, state->scale);
     prime_cpu_load(state->metrics);
     refresh(*state, GetTickCount64(), true);
     paint(*state, true);
     return state;
 }
 
+void install_dock(std::unique_ptr<DockState> state) {
+    Slot<DockState>& slot = state_slot();
+    HWND hwnd = state ? state->hwnd : nullptr;
+    slot.freed = [hwnd] { ask_for_waiting_records(hwnd); };
+    put_in(slot, std::move(state));
+}
+
 void destroy_dock(std::unique_ptr<DockState> state) {
+    state_slot().freed = nullptr;
+    // Records that never reached this dock must not reach the next one.
+    worker_results().clear();
+    drive_reports().clear();
     if (!state) return;
     save_settings(state->settings);
     close_metric_readers(state->metrics);
-    release_paint_resources(state->paint);
 }
 
 LRESULT CALLBACK dock_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    switch (message) {
-        case WM_DESTROY:
-            tray_icon(hwnd, false);
-            PostQuitMessage(0);
-            return 0;
-        case WM_ACTIVATE:
-            if (LOWORD(wparam) == WA_INACTIVE) PostMessageW(hwnd, MSG_DEACTIVATED, 0, 0);
-            return DefWindowProcW(hwnd, message, wparam, lparam);
-        case WM_MOUSEACTIVATE:
-            return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) ? MA_NOACTIVATE
-                                                                             : MA_ACTIVATE;
-        case MSG_TRAY:
-            if (lparam == WM_LBUTTONUP) {
-                if (SlotUse<DockState> use{state_slot()}) summon(*use);
-            } else if (lparam == WM_RBUTTONUP) {
-                show_context_menu(hwnd);
-            }
-            return 0;
-        default:
-            break;
+    const Route* route = route_of(message);
+    if (!route) return DefWindowProcW(hwnd, message, wparam, lparam);
+    Call call{hwnd, wparam, lparam, nullptr, route->result};
+    if (!route->needs_state) {
+        if (route->handle(call)) return call.result;
+        return DefWindowProcW(hwnd, message, wparam, lparam);
     }
-    if (message == taskbar_created()) {
-        tray_icon(hwnd, true);
-        return 0;
-    }
-    switch (message) {
-        case WM_RBUTTONUP:
-        case MSG_SHOW_MENU:
-            show_context_menu(hwnd);
+    SlotUse<DockState> use(state_slot());
+    if (!use) {
+        // In use (a modal loop inside a handler) or no state yet or any more.
+        if (route->fallback == Fallback::relayout_later) {
+            PostMessageW(hwnd, MSG_RELAYOUT, 0, 0);
             return 0;
-        case MSG_BLUETOOTH_MENU:
-            show_bluetooth_menu(hwnd);
-            return 0;
-        case MSG_WIFI_MENU:
-            show_wifi_menu(hwnd);
-            return 0;
-        case MSG_WORKER_RESULT:
-            take_worker_result(hwnd, lparam);
-            return 0;
-        case WM_MEASUREITEM: {
-            auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);
-            if (!mi || mi->CtlType != ODT_MENU) break;
-            const SIZE size = measure_menu_item(hwnd, quick_menu_item(mi->itemData));
-            mi->itemWidth = static_cast<UINT>(size.cx);
-            mi->itemHeight = static_cast<UINT>(size.cy);
-            return 1;
         }
-        case WM_DRAWITEM: {
-            auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lparam);
-            if (!di || di->CtlType != ODT_MENU) break;
-            draw_menu_item(hwnd, quick_menu_item(di->itemData), di->itemState, di->hDC, di->rcItem);
-            return 1;
-        }
-        default:
-            break;
+        return DefWindowProcW(hwnd, message, wparam, lparam);
     }
-    if (needs_state(message)) {
-        SlotUse<DockState> use(state_slot());
-        if (!use) {
-            // In use (a modal loop inside a handler) or no state yet or any more.
-            if (message == WM_DPICHANGED) {
-                PostMessageW(hwnd, MSG_RELAYOUT, 0, 0);
-                return 0;
-            }
-            if (message == MSG_DRIVE_REPORT) take_drive_report(nullptr, lparam);
-            return DefWindowProcW(hwnd, message, wparam, lparam);
-        }
-        if (handle_with_state(*use, message, wparam, lparam))
-            return message == WM_POWERBROADCAST ? TRUE : 0;
-    }
+    call.state = use.get();
+    if (route->handle(call)) return call.result;
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 

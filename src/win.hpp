@@ -14,15 +14,60 @@
 
 namespace brim {
 
+// The system's close call for each kind of handle we own, defined once for both programs.
 inline void close_handle(HANDLE h) {
     ::CloseHandle(h);
 }
 inline void close_key(HKEY k) {
     ::RegCloseKey(k);
 }
+inline void close_service(SC_HANDLE h) {
+    ::CloseServiceHandle(h);
+}
+inline void free_module(HMODULE m) {
+    ::FreeLibrary(m);
+}
+template <typename Object>
+void delete_object(Object o) {
+    ::DeleteObject(o);
+}
+inline void delete_dc(HDC dc) {
+    ::DeleteDC(dc);
+}
+inline void destroy_icon(HICON icon) {
+    ::DestroyIcon(icon);
+}
+inline void destroy_menu(HMENU menu) {
+    ::DestroyMenu(menu);
+}
 
 using UniqueHandle = Owned<HANDLE, close_handle>;
 using UniqueKey = Owned<HKEY, close_key>;
+using UniqueService = Owned<SC_HANDLE, close_service>;
+using UniqueModule = Owned<HMODULE, free_module>;
+using UniqueFont = Owned<HFONT, delete_object<HFONT>>;
+using UniqueBitmap = Owned<HBITMAP, delete_object<HBITMAP>>;
+using UniqueBrush = Owned<HBRUSH, delete_object<HBRUSH>>;
+using UniqueDc = Owned<HDC, delete_dc>;  // a memory device context of our own
+using UniqueIcon = Owned<HICON, destroy_icon>;
+using UniqueMenu = Owned<HMENU, destroy_menu>;  // a menu not handed to a parent menu
+
+// A window's device context (the screen's for no window), released at the end of its scope.
+class WindowDc {
+public:
+    explicit WindowDc(HWND hwnd) : hwnd_(hwnd), dc_(::GetDC(hwnd)) {}
+    ~WindowDc() {
+        if (dc_) ::ReleaseDC(hwnd_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND hwnd_;
+    HDC dc_;
+};
 
 // CreateFileW and friends report failure as INVALID_HANDLE_VALUE; keep "no handle" as null.
 inline UniqueHandle owned_file(HANDLE h) {

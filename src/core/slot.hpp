@@ -1,9 +1,12 @@
 // The dock's state slot: the one owner of the dock state on the user-interface thread.
 // A handler takes the state for exclusive use while it works; a message dispatched by a modal
 // loop inside that handler finds the state in use (or the slot empty) and takes its fallback.
+// When a use was refused because the state was held, the slot's `freed` call runs as soon as the
+// holder gives the state back, so that work left waiting can be asked for again.
 #pragma once
 
 #include <cassert>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -13,6 +16,8 @@ template <typename T>
 struct Slot {
     std::unique_ptr<T> value;
     bool in_use = false;
+    bool refused = false;         // a use was refused while the state was held
+    std::function<void()> freed;  // runs when a refused state is given back
 };
 
 // Exclusive use of the slot's value for one scope; empty when the slot is empty or already in use.
@@ -23,10 +28,14 @@ public:
         if (slot.value && !slot.in_use) {
             slot.in_use = true;
             value_ = slot.value.get();
+        } else if (slot.in_use) {
+            slot.refused = true;
         }
     }
     ~SlotUse() {
-        if (value_) slot_->in_use = false;
+        if (!value_) return;
+        slot_->in_use = false;
+        if (std::exchange(slot_->refused, false) && slot_->freed) slot_->freed();
     }
     SlotUse(const SlotUse&) = delete;
     SlotUse& operator=(const SlotUse&) = delete;

@@ -31,5 +31,23 @@ TEST(Slot, TakingTheValueOutLeavesLateMessagesWithoutState) {
     EXPECT_FALSE(SlotUse<int>(slot));
 }
 
+TEST(Slot, AStateGivenBackAfterARefusedUseCallsFreedOnce) {
+    Slot<int> slot;
+    int freed = 0;
+    slot.freed = [&] { ++freed; };
+    put_in(slot, std::make_unique<int>(1));
+    { SlotUse<int> alone(slot); }
+    EXPECT_EQ(freed, 0) << "no use was refused";
+    {
+        SlotUse<int> outer(slot);
+        { SlotUse<int> refused(slot); }
+        { SlotUse<int> refused_again(slot); }
+        EXPECT_EQ(freed, 0) << "not while the state is still held";
+    }
+    EXPECT_EQ(freed, 1);
+    { SlotUse<int> later(slot); }
+    EXPECT_EQ(freed, 1);
+}
+
 }  // namespace
 }  // namespace brim

@@ -1,7 +1,7 @@
 // The dock's window procedure inside the test program: a real dock window and state built as
-// start-up builds them, with commands run and records posted to it directly. This is where the
-// worker results (pointers into the dock's own process), the menu commands behind submenus and
-// the timer's period are checked.
+// start-up builds them, with commands run and records handed to it directly. This is where the
+// worker results and drive reports (through the dock's mailboxes), the menu commands behind
+// submenus and the timer's period are checked.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +14,7 @@
 #include "core/messages.hpp"
 #include "core/worker.hpp"
 #include "harness.hpp"
+#include "mailbox.hpp"
 #include "metrics.hpp"
 #include "ui.hpp"
 
@@ -63,7 +64,7 @@ struct LocalDock {
         register_dock_class(GetModuleHandleW(nullptr));
         if (auto state = create_dock(GetModuleHandleW(nullptr), std::move(settings))) {
             hwnd = state->hwnd;
-            put_in(state_slot(), std::move(state));
+            install_dock(std::move(state));
             ShowWindow(hwnd, SW_SHOWNOACTIVATE);
         }
     }
@@ -102,18 +103,18 @@ TEST(DockProc, HidingAGaugeFromTheMenuShrinksThePanelAndSavesAtOnce) {
         SlotUse<DockState> use(state_slot());
         set_panel_open(*use, true);
     }
-    const Rect full = dock.state().window_rect;
+    const Rect full = dock.state().placement.window;
     const auto entries = dock.entries();
     ASSERT_FALSE(entries.empty());
     ASSERT_EQ(entries[0].key, "cpu");
 
     run_menu_command(dock.hwnd, command::first_gauge, entries);
     EXPECT_TRUE(hidden_contains(dock.saved(), "cpu"));
-    EXPECT_NE(dock.state().window_rect, full) << "one gauge fewer";
+    EXPECT_NE(dock.state().placement.window, full) << "one gauge fewer";
 
     run_menu_command(dock.hwnd, command::first_gauge, dock.entries());
     EXPECT_FALSE(hidden_contains(dock.saved(), "cpu"));
-    EXPECT_EQ(dock.state().window_rect, full);
+    EXPECT_EQ(dock.state().placement.window, full);
 
     // An id past the entries, and a command while the state is in use, change nothing.
     run_menu_command(dock.hwnd, command::first_gauge + 500, entries);
@@ -222,7 +223,7 @@ TEST(DockProc, TheOpenPanelClosesWhenIdleUnlessTheCursorRestsOnItOrItIsPinned) {
             SlotUse<DockState> use(state_slot());
             set_panel_open(*use, true);
         }
-        const Rect r = dock.state().window_rect;
+        const Rect r = dock.state().placement.window;
         if (c.cursor_inside) {
             SetCursorPos(r.left + 5, r.top + 5);
         } else {
@@ -277,30 +278,34 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     dock.state().busy = true;
     dock.state().busy_button = result_source::wifi;
 
-    auto* failure = new WorkerResult{
-        result_kind::failed, "The network \"Home\" could not be joined.", result_source::wifi};
+    auto failure = std::make_unique<WorkerResult>(WorkerResult{
+        result_kind::failed, "The network \"Home\" could not be joined.", result_source::wifi});
+    const WorkerResult* failure_record = failure.get();
     {
         MessageBoxWatcher watcher;
-        SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(failure));
+        worker_results().put(std::move(failure));
+        SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
         eventually(3000, [&] { return !watcher.caption.empty(); });
         EXPECT_EQ(watcher.caption, L"Wi-Fi");
         EXPECT_EQ(watcher.text, L"The network \"Home\" could not be joined.");
     }
-    EXPECT_TRUE(was_freed(failure));
+    EXPECT_TRUE(was_freed(failure_record));
     EXPECT_FALSE(dock.state().busy);
     EXPECT_TRUE(dock.state().flash);
     EXPECT_EQ(dock.state().flash_button, result_source::wifi);
     EXPECT_EQ(dock.state().flash_color, 0xEF4444u);
 
-    auto* success =
-        new WorkerResult{result_kind::succeeded, "Headphones", result_source::bluetooth};
+    auto success = std::make_unique<WorkerResult>(
+        WorkerResult{result_kind::succeeded, "Headphones", result_source::bluetooth});
+    const WorkerResult* success_record = success.get();
     {
         MessageBoxWatcher watcher;
-        SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(success));
+        worker_results().put(std::move(success));
+        SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
         pump(300);
         EXPECT_TRUE(watcher.caption.empty()) << "a success shows no box";
     }
-    EXPECT_TRUE(was_freed(success));
+    EXPECT_TRUE(was_freed(success_record));
     EXPECT_EQ(dock.state().flash_button, result_source::bluetooth);
     EXPECT_EQ(dock.state().flash_color, 0x22C55Eu);
     const std::uint64_t until = dock.state().flash_until_ms;
@@ -308,24 +313,66 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     EXPECT_LE(until, GetTickCount64() + 4000);
 }
 
-TEST(DockProc, RecordsAreFreedWhenTheStateIsInUseOrGone) {
+TEST(DockProc, RecordsThatFindTheStateHeldArriveOnceItIsFree) {
     LocalDock dock(at(900, 500));
     ASSERT_NE(dock.hwnd, nullptr);
+    dock.state().busy = true;
+    auto result = std::make_unique<WorkerResult>(
+        WorkerResult{result_kind::succeeded, "x", result_source::wifi});
+    const WorkerResult* result_record = result.get();
+    auto report = std::make_unique<DriveReport>();
+    report->drives.push_back(DriveSpace{100, 40, "SSD", 'Q'});
     {
-        SlotUse<DockState> busy(state_slot());
-        auto* result = new WorkerResult{result_kind::succeeded, "x", result_source::wifi};
-        SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(result));
-        EXPECT_TRUE(was_freed(result));
-        EXPECT_FALSE(busy->flash) << "the flash is skipped while the state is in use";
-
-        auto* report = new DriveReport{};
-        SendMessageW(dock.hwnd, MSG_DRIVE_REPORT, 0, reinterpret_cast<LPARAM>(report));
-        EXPECT_TRUE(was_freed(report));
+        SlotUse<DockState> held(state_slot());
+        worker_results().put(std::move(result));
+        SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
+        drive_reports().replace(std::move(report));
+        SendMessageW(dock.hwnd, MSG_DRIVE_REPORT, 0, 0);
+        EXPECT_FALSE(held->flash) << "nothing is done while the state is held";
+        EXPECT_TRUE(held->busy);
+        EXPECT_FALSE(was_freed(result_record)) << "the result waits in the mailbox";
+        EXPECT_TRUE(held->metrics.drives.empty() || held->metrics.drives.back().letter != 'Q');
     }
-    // A list for a quick menu is freed too, whatever the menu does with it.
-    auto* list = new WorkerResult{result_kind::wifi_list, {}, result_source::wifi};
-    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(list));
-    EXPECT_TRUE(was_freed(list));
+    EXPECT_TRUE(eventually(3000, [&] {
+        pump(20);
+        return dock.state().flash;
+    })) << "the result is delivered once the state is given back";
+    EXPECT_FALSE(dock.state().busy) << "the job's button works again";
+    EXPECT_TRUE(was_freed(result_record));
+    EXPECT_TRUE(eventually(3000, [&] {
+        pump(20);
+        return !dock.state().metrics.drives.empty() &&
+               dock.state().metrics.drives.back().letter == 'Q';
+    })) << "the report too";
+}
+
+TEST(DockProc, MessagesWithForgedRecordsTakeNothingAndRealOnesStillArrive) {
+    LocalDock dock(at(900, 500));
+    ASSERT_NE(dock.hwnd, nullptr);
+    dock.state().busy = true;
+    // Any program can post these messages; the address in lParam is never looked at.
+    for (const LPARAM forged : {LPARAM{0}, LPARAM{0x10}, static_cast<LPARAM>(0xDEADBEEF)}) {
+        EXPECT_EQ(SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, forged), 0);
+        EXPECT_EQ(SendMessageW(dock.hwnd, MSG_DRIVE_REPORT, 0, forged), 0);
+        EXPECT_FALSE(was_freed(reinterpret_cast<void*>(forged)));
+    }
+    EXPECT_TRUE(dock.state().busy) << "no result was made up";
+    EXPECT_FALSE(dock.state().flash);
+
+    worker_results().put(std::make_unique<WorkerResult>(
+        WorkerResult{result_kind::succeeded, "Home", result_source::wifi}));
+    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
+    EXPECT_FALSE(dock.state().busy);
+    EXPECT_TRUE(dock.state().flash);
+
+    // A list for a quick menu is taken and freed too, whatever the menu does with it.
+    auto list = std::make_unique<WorkerResult>(
+        WorkerResult{result_kind::wifi_list, {}, result_source::wifi});
+    const WorkerResult* list_record = list.get();
+    worker_results().put(std::move(list));
+    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
+    EXPECT_TRUE(was_freed(list_record));
+    EXPECT_TRUE(worker_results().empty());
 }
 
 TEST(DockProc, ATimerOtherThanTheRefreshGoesToTheDefaultAndSuspendStopsTheTimer) {
@@ -336,9 +383,9 @@ TEST(DockProc, ATimerOtherThanTheRefreshGoesToTheDefaultAndSuspendStopsTheTimer)
     EXPECT_EQ(SendMessageW(dock.hwnd, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0), TRUE);
     EXPECT_TRUE(KillTimer(dock.hwnd, TIMER_REFRESH)) << "resume set it again";
     EXPECT_EQ(SendMessageW(dock.hwnd, WM_TIMER, 7, 0), 0);
-    const Rect before = dock.state().window_rect;
+    const Rect before = dock.state().placement.window;
     EXPECT_EQ(SendMessageW(dock.hwnd, WM_SETTINGCHANGE, 0, 0), 0);
-    EXPECT_EQ(dock.state().window_rect, before);
+    EXPECT_EQ(dock.state().placement.window, before);
 }
 
 }  // namespace

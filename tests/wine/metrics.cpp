@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -13,7 +14,8 @@
 #include "core/messages.hpp"
 #include "core/text.hpp"
 #include "metrics.hpp"
-#include "ui.hpp"
+#include "harness.hpp"
+#include "mailbox.hpp"
 
 namespace brim::test {
 namespace {
@@ -159,24 +161,23 @@ TEST(MetricsReaders, AThousandCallsOfEveryReaderLeakNoHandle) {
     }
 }
 
-// A window that collects the drive reports the worker posts.
+// A window that takes the first drive report the worker hands over, as the dock's does: from the
+// mailbox, when the message arrives.
 struct ReportWindow {
-    static inline LPARAM received = 0;
+    static inline std::unique_ptr<DriveReport> received;
     HWND hwnd = nullptr;
 
     static LRESULT CALLBACK proc(HWND h, UINT message, WPARAM w, LPARAM l) {
-        if (message == MSG_DRIVE_REPORT && !received) {
-            received = l;
-            return 0;
-        }
         if (message == MSG_DRIVE_REPORT) {
-            take_drive_report(nullptr, l);
+            std::unique_ptr<DriveReport> report = drive_reports().take();
+            if (!received) received = std::move(report);
             return 0;
         }
         return DefWindowProcW(h, message, w, l);
     }
 
     ReportWindow() {
+        received.reset();
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = proc;
@@ -189,68 +190,58 @@ struct ReportWindow {
     ~ReportWindow() { DestroyWindow(hwnd); }
 
     bool wait_for_report(DWORD ms) {
-        const ULONGLONG until = GetTickCount64() + ms;
-        while (!received && GetTickCount64() < until) {
+        return eventually(ms, [] {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageW(&msg);
-            Sleep(10);
-        }
-        return received != 0;
+            return received != nullptr;
+        });
     }
 };
 
-TEST(DriveWorker, PostsAReportAtOnceThatTheStateTakesOver) {
+TEST(DriveWorker, HandsOverAReportAtOnceThatTheSnapshotTakesOver) {
     ReportWindow window;
     ASSERT_NE(window.hwnd, nullptr);
     ASSERT_TRUE(start_drive_worker(window.hwnd));
     ASSERT_TRUE(window.wait_for_report(10000));
 
-    DockState state;
-    EXPECT_TRUE(take_drive_report(&state, ReportWindow::received));
-    EXPECT_EQ(state.metrics.drives, read_drive_space());
-    EXPECT_EQ(state.metrics.drive_levels.size(), state.metrics.drives.size());
-    for (const DriveLevel& level : state.metrics.drive_levels) {
+    MetricsSnapshot metrics;
+    take_drive_report(metrics, *ReportWindow::received, GetTickCount64());
+    EXPECT_EQ(metrics.drives, read_drive_space());
+    EXPECT_EQ(metrics.drive_levels.size(), metrics.drives.size());
+    for (const DriveLevel& level : metrics.drive_levels) {
         EXPECT_NE(level.tracker.level, level_none) << level.letter;
     }
 }
 
-TEST(DriveWorker, AReportWithNoStateToTakeItIsStillFreed) {
-    // The record is handed back as its window procedure would get it; with no state it is freed
-    // without being looked at, and an empty lParam is no report at all.
-    EXPECT_FALSE(take_drive_report(nullptr, reinterpret_cast<LPARAM>(new DriveReport)));
-    DockState state;
-    EXPECT_FALSE(take_drive_report(&state, 0));
-}
-
 TEST(MetricsRefresh, RealReadersFillTheSnapshotAndLeakNothing) {
-    DockState state;
-    open_metric_readers(state.metrics);
-    prime_cpu_load(state.metrics);
+    MetricsSnapshot metrics;
+    Settings settings;
+    const MetricReaders& readers = system_readers();
+    open_metric_readers(metrics);
+    prime_cpu_load(metrics);
     const std::uint64_t start = GetTickCount64();
-    refresh(state, start, true);
-    if (state.metrics.memory) {
-        EXPECT_NE(state.metrics.ram_level.level, level_none);
+    refresh_snapshot(metrics, {settings, false}, start, true, readers);
+    if (metrics.memory) {
+        EXPECT_NE(metrics.ram_level.level, level_none);
     }
-    EXPECT_FALSE(state.metrics.bluetooth_connected);
-    EXPECT_FALSE(state.metrics.wifi_connected);
+    EXPECT_FALSE(metrics.bluetooth_connected);
+    EXPECT_FALSE(metrics.wifi_connected);
 
-    state.panel_open = true;
-    metrics_panel_shown(state, start);
+    panel_shown(metrics, settings, start, readers);
     const DWORD before = handle_count();
     for (int i = 1; i <= 1000; ++i)
-        refresh(state, start + 4500ull * i, i % 50 == 0);
+        refresh_snapshot(metrics, {settings, true}, start + 4500ull * i, i % 50 == 0, readers);
     EXPECT_EQ(handle_count(), before);
-    if (state.metrics.gpu_load) {
-        EXPECT_TRUE(is_plausible_percent(*state.metrics.gpu_load));
+    if (metrics.gpu_load) {
+        EXPECT_TRUE(is_plausible_percent(*metrics.gpu_load));
     }
-    EXPECT_TRUE(state.metrics.net_rate.has_value() || !state.metrics.net_sampler.has_previous);
+    EXPECT_TRUE(metrics.net_rate.has_value() || !metrics.net_sampler.has_previous);
 
-    state.panel_open = false;
-    metrics_panel_hidden(state);
-    EXPECT_FALSE(state.metrics.gpu_load_reader.has_value());
-    reset_metric_samplers(state);
-    close_metric_readers(state.metrics);
+    panel_hidden(metrics, readers);
+    EXPECT_FALSE(metrics.gpu_load_reader.has_value());
+    reset_samplers(metrics, readers);
+    close_metric_readers(metrics);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/settings.hpp"
 #include "harness.hpp"
 #include "paint.hpp"
+#include "place.hpp"
 #include "ui.hpp"
 
 namespace brim::test {
@@ -54,7 +55,7 @@ struct TestWindow {
     }
 };
 
-// A dock state for the test window, with its paint resources released at the end.
+// A dock state for the test window; its paint resources go with it.
 struct PaintedState {
     std::unique_ptr<DockState> state = std::make_unique<DockState>();
     PaintedState(HWND hwnd, float scale) {
@@ -64,7 +65,6 @@ struct PaintedState {
     }
     PaintedState(const PaintedState&) = delete;
     PaintedState& operator=(const PaintedState&) = delete;
-    ~PaintedState() { release_paint_resources(state->paint); }
 };
 
 void pump(DWORD ms) {
@@ -165,12 +165,12 @@ TEST(Paint, OpenPanelWithEveryGaugeKindReachesTheScreenAsComposed) {
         const std::string name = "screen_panel_" + std::to_string(scale_percent(scale));
         PaintedState painted(window.hwnd, scale);
         DockState& state = *painted.state;
-        ASSERT_NE(state.paint.app_icon, nullptr) << "the test program carries icon resource 1";
+        ASSERT_TRUE(state.paint.app_icon) << "the test program carries icon resource 1";
         state.metrics = every_kind_snapshot();
         state.settings.position_known = true;
         state.settings.x = 1000;
         state.settings.y = 700;
-        clamp_position(state);
+        clamp_position(state.settings, state.scale);
         state.panel_open = true;
         state.busy = true;
         state.busy_button = DockButton::wifi;
@@ -188,7 +188,8 @@ TEST(Paint, OpenPanelWithEveryGaugeKindReachesTheScreenAsComposed) {
 
         RECT placed{};
         GetWindowRect(window.hwnd, &placed);
-        EXPECT_EQ((Rect{placed.left, placed.top, placed.right, placed.bottom}), state.window_rect)
+        EXPECT_EQ((Rect{placed.left, placed.top, placed.right, placed.bottom}),
+                  state.placement.window)
             << name << ": the layered update moves and sizes the window";
 
         // Outside the system's boxes the composed frame is exactly the portable shape layer: the
@@ -202,7 +203,7 @@ TEST(Paint, OpenPanelWithEveryGaugeKindReachesTheScreenAsComposed) {
         EXPECT_GT(layer.inside, 0u) << name << ": the system drew no text or icon";
 
         // The screen shows exactly that frame.
-        const Image shot = capture_settled(state.window_rect, composed);
+        const Image shot = capture_settled(state.placement.window, composed);
         keep(name + "_capture", shot);
         const Comparison shown = compare(shot, composed, {}, blend_tolerance);
         keep(name + "_capture_vs_frame", shown.marks);
@@ -243,7 +244,7 @@ TEST(Paint, AnUnforcedPaintOfTheSameFrameDrawsNothing) {
     state.settings.y = 500;
     state.panel_open = true;
     paint(state, true);
-    const Rect placed = state.window_rect;
+    const Rect placed = state.placement.window;
 
     // Move the window away behind the painter's back: only a paint that draws puts it back.
     auto moved_away = [&] {
@@ -345,10 +346,10 @@ TEST(Paint, ResourcesForOneScale) {
             LONG height;
             LONG weight;
             const wchar_t* face;
-        } fonts[] = {{r.value_font, c.value, FW_SEMIBOLD, L"Segoe UI"},
-                     {r.label_font, c.label, FW_NORMAL, L"Segoe UI"},
-                     {r.detail_font, c.detail, FW_NORMAL, L"Segoe UI"},
-                     {r.icon_font, c.icon_font, FW_NORMAL, L"Segoe MDL2 Assets"}};
+        } fonts[] = {{r.value_font.get(), c.value, FW_SEMIBOLD, L"Segoe UI"},
+                     {r.label_font.get(), c.label, FW_NORMAL, L"Segoe UI"},
+                     {r.detail_font.get(), c.detail, FW_NORMAL, L"Segoe UI"},
+                     {r.icon_font.get(), c.icon_font, FW_NORMAL, L"Segoe MDL2 Assets"}};
         for (const auto& f : fonts) {
             ASSERT_NE(f.font, nullptr) << c.scale;
             LOGFONTW lf{};
@@ -358,20 +359,20 @@ TEST(Paint, ResourcesForOneScale) {
             EXPECT_EQ(lf.lfQuality, CLEARTYPE_QUALITY);
             EXPECT_STREQ(lf.lfFaceName, f.face);
         }
-        ASSERT_NE(r.app_icon, nullptr) << c.scale;
+        ASSERT_TRUE(r.app_icon) << c.scale;
         EXPECT_EQ(r.icon_size, c.icon);
         ICONINFO icon{};
-        ASSERT_TRUE(GetIconInfo(r.app_icon, &icon));
+        ASSERT_TRUE(GetIconInfo(r.app_icon.get(), &icon));
         BITMAP colour{};
         GetObjectW(icon.hbmColor ? icon.hbmColor : icon.hbmMask, sizeof colour, &colour);
         EXPECT_EQ(colour.bmWidth, c.icon) << c.scale;
         if (icon.hbmColor) DeleteObject(icon.hbmColor);
         if (icon.hbmMask) DeleteObject(icon.hbmMask);
 
-        const HFONT value_font = r.value_font;
-        release_paint_resources(r);
-        EXPECT_EQ(r.value_font, nullptr);
-        EXPECT_EQ(r.app_icon, nullptr);
+        const HFONT value_font = r.value_font.get();
+        r = PaintResources{};
+        EXPECT_FALSE(r.value_font);
+        EXPECT_FALSE(r.app_icon);
         EXPECT_EQ(GetObjectType(value_font), 0u) << "the font is deleted";
     }
 }
