@@ -200,10 +200,13 @@ Placement place_window(const PlaceRequest& request, std::span<const Monitor> mon
         const std::int64_t below = std::int64_t{w.bottom} - (y + m.size + m.gap);
         size = panel_size(request.flow, request.scale, request.gauge_count, request.row_pitch,
                           clamp_i32(work_w), clamp_i32(std::max(above, below)));
-        // Upward when it fits above or there is at least as much room above as below; the
-        // panel is not pulled back onto the screen vertically.
+        // Upward when it fits above or there is at least as much room above as below. A panel
+        // that fits neither side is pulled back into the work area (over the handle, which stays
+        // where the user put it) rather than left partly off the screen; one taller than the work
+        // area starts at its top.
         top =
             (above >= size.height || above >= below) ? y - m.gap - size.height : y + m.size + m.gap;
+        top = keep_within(top, w.top, std::int64_t{w.bottom} - size.height);
         left = keep_within(x + m.half - size.width / 2, w.left, std::int64_t{w.right} - size.width);
     } else {
         size = panel_size(request.flow, request.scale, request.gauge_count, request.row_pitch,

@@ -200,16 +200,16 @@ TEST(Layout, PlaceWindowOpensThePanelWhereThereIsRoom) {
          &one,
          {Flow::column, 1.0f, true, 0, 968, 9, 64},
          {{0, 232, 76, 1016}, {0, 736, 48, 784}, true, {0, 0, 76, 728}, 9, 1}},
-        // 118 above and below: the one-gauge panel (216 high) fits neither; it opens upward and
-        // may leave the screen.
-        {"column with equal room opens up",
+        // 118 above and below: the one-gauge panel (216 high) fits neither side, so it is pulled
+        // into the work area over the handle, which stays put.
+        {"column with equal room opens up, kept on the screen",
          &small,
          {Flow::column, 1.0f, true, 400, 126, 1, 64},
-         {{386, -98, 462, 174}, {14, 224, 62, 272}, true, {0, 0, 76, 216}, 1, 1}},
-        {"column with more room below opens down",
+         {{386, 0, 462, 216}, {14, 126, 62, 174}, true, {0, 0, 76, 216}, 1, 1}},
+        {"column with more room below opens down, kept on the screen",
          &small,
          {Flow::column, 1.0f, true, 400, 125, 1, 64},
-         {{386, 125, 462, 397}, {14, 0, 62, 48}, true, {0, 56, 76, 272}, 1, 1}},
+         {{386, 84, 462, 300}, {14, 41, 62, 89}, true, {0, 0, 76, 216}, 1, 1}},
         {"row left to right opens right",
          &one,
          {Flow::row_ltr, 1.0f, true, 10, 500, 3, 64},
