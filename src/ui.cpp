@@ -405,10 +405,24 @@ void on_mouse_move(DockState& s) {
         if (!starts_drag(s.press, dx, dy, s.scale)) return;
         s.press.dragging = true;
     }
+    // The saved position follows the drag (it is written to the file at the release), so that a
+    // paint during the drag places the window where the user has it.
+    store_position(s.settings, {true, s.press.origin_x + dx, s.press.origin_y + dy});
     Rect& window = s.placement.window;
-    const std::int32_t left = s.press.origin_x + dx, top = s.press.origin_y + dy;
+    const std::int32_t left = s.settings.x - s.placement.handle.left;
+    const std::int32_t top = s.settings.y - s.placement.handle.top;
     window = {left, top, left + (window.right - window.left), top + (window.bottom - window.top)};
     SetWindowPos(s.hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The end of a drag: the handle stays where it was dragged to (kept on a monitor) and that is
+// saved.
+void end_drag(DockState& s) {
+    store_position(s.settings, {true, s.placement.window.left + s.placement.handle.left,
+                                s.placement.window.top + s.placement.handle.top});
+    clamp_position(s.settings, s.scale);
+    save_settings(s.settings);
+    paint(s, true);
 }
 
 Hit hit_at(const DockState& s, LPARAM lparam) {
@@ -426,8 +440,8 @@ void on_button_down(DockState& s, LPARAM lparam) {
                    hit.index,
                    cursor.first,
                    cursor.second,
-                   s.placement.window.left,
-                   s.placement.window.top,
+                   s.placement.window.left + s.placement.handle.left,
+                   s.placement.window.top + s.placement.handle.top,
                    false};
     }
     s.last_interaction_ms = GetTickCount64();
@@ -441,11 +455,7 @@ void on_button_up(DockState& s, LPARAM lparam) {
         case ReleaseAction::nothing:
             break;
         case ReleaseAction::end_drag:
-            store_position(s.settings, {true, s.placement.window.left + s.placement.handle.left,
-                                        s.placement.window.top + s.placement.handle.top});
-            clamp_position(s.settings, s.scale);
-            save_settings(s.settings);
-            paint(s, true);
+            end_drag(s);
             break;
         case ReleaseAction::toggle_panel:
             set_panel_open(s, !s.panel_open);
@@ -460,6 +470,15 @@ void on_button_up(DockState& s, LPARAM lparam) {
             PostMessageW(s.hwnd, MSG_WIFI_MENU, 0, 0);
             break;
     }
+}
+
+// The mouse capture went elsewhere (a cancel, a message box, Alt+Tab, a prompt of the system):
+// the press ends there, and a drag ends where the handle is. Without it a later move with no
+// button held would still drag, and the panel would never close by itself.
+void on_capture_lost(DockState& s) {
+    const Press was = s.press;
+    s.press.kind = HitKind::nothing;
+    if (was.kind != HitKind::nothing && was.dragging) end_drag(s);
 }
 
 // ---- The message table ----
@@ -587,6 +606,17 @@ bool on_button_up_message(Call& c) {
     return true;
 }
 
+bool on_capture_changed(Call& c) {
+    if (reinterpret_cast<HWND>(c.lparam) == c.hwnd) return true;  // still ours
+    on_capture_lost(*c.state);
+    return true;
+}
+
+bool on_cancel_mode(Call& c) {
+    on_capture_lost(*c.state);
+    return false;  // the default releases the capture
+}
+
 bool on_power(Call& c) {
     DockState& s = *c.state;
     if (c.wparam == PBT_APMSUSPEND) {
@@ -649,6 +679,8 @@ const auto& routes() {
         Route{WM_MOUSEMOVE, true, on_mouse_move_message, 0, pass_on},
         Route{WM_LBUTTONDOWN, true, on_button_down_message, 0, pass_on},
         Route{WM_LBUTTONUP, true, on_button_up_message, 0, pass_on},
+        Route{WM_CAPTURECHANGED, true, on_capture_changed, 0, pass_on},
+        Route{WM_CANCELMODE, true, on_cancel_mode, 0, pass_on},
         Route{WM_POWERBROADCAST, true, on_power, TRUE, pass_on},
         Route{MSG_DEACTIVATED, true, on_deactivated, 0, pass_on},
         Route{MSG_DRIVE_REPORT, true, on_drive_report, 0, pass_on},

@@ -34,7 +34,7 @@ struct Press {
     HitKind kind = HitKind::nothing;
     DockButton index = DockButton::menu;
     std::int32_t cursor_x = 0, cursor_y = 0;
-    std::int32_t origin_x = 0, origin_y = 0;  // the window's left and top at the press
+    std::int32_t origin_x = 0, origin_y = 0;  // the handle's top-left on the screen at the press
     bool dragging = false;
 };
 

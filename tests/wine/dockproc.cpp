@@ -166,6 +166,83 @@ TEST(DockProc, FlowCommandsMoveTheHandleByTheirRule) {
     }
 }
 
+// A press on the closed handle at (900, 500) and a move that drags it by (60, 40), as the mouse
+// would deliver them; the cursor is where the messages say.
+void press_and_drag(HWND hwnd) {
+    SetCursorPos(924, 524);
+    SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(24, 24));
+    SetCursorPos(984, 564);
+    SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(84, 64));
+}
+
+Rect window_rect_of(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+TEST(DockProc, ADragSurvivesPaintsOnTheWayAndTheReleaseSavesWhereTheHandleIs) {
+    LocalDock dock(at(900, 500));
+    ASSERT_NE(dock.hwnd, nullptr);
+    press_and_drag(dock.hwnd);
+    ASSERT_TRUE(dock.state().press.dragging);
+    EXPECT_EQ(window_rect_of(dock.hwnd), (Rect{960, 540, 1008, 588}));
+
+    // A tick that ends a flash and a drive report both paint while the button is still down.
+    dock.state().flash = true;
+    dock.state().flash_until_ms = 0;
+    SendMessageW(dock.hwnd, WM_TIMER, TIMER_REFRESH, 0);
+    EXPECT_FALSE(dock.state().flash);
+    auto report = std::make_unique<DriveReport>();
+    report->drives.push_back(DriveSpace{100, 40, "SSD", 'Q'});
+    drive_reports().replace(std::move(report));
+    SendMessageW(dock.hwnd, MSG_DRIVE_REPORT, 0, 0);
+    EXPECT_EQ(window_rect_of(dock.hwnd), (Rect{960, 540, 1008, 588}))
+        << "the window stays under the pointer";
+
+    SendMessageW(dock.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(24, 24));
+    const Settings saved = dock.saved();
+    EXPECT_EQ(saved.x, 960);
+    EXPECT_EQ(saved.y, 540);
+    EXPECT_EQ(window_rect_of(dock.hwnd), (Rect{960, 540, 1008, 588}));
+}
+
+TEST(DockProc, ALostCaptureEndsThePressAndADragStaysWhereItIs) {
+    const struct {
+        const char* name;
+        UINT message;
+        bool drag;
+    } cases[] = {
+        {"capture taken by another window during a drag", WM_CAPTURECHANGED, true},
+        {"cancel mode during a drag", WM_CANCELMODE, true},
+        {"capture taken by another window during a click", WM_CAPTURECHANGED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDock dock(at(900, 500));
+        ASSERT_NE(dock.hwnd, nullptr);
+        if (c.drag) {
+            press_and_drag(dock.hwnd);
+        } else {
+            SetCursorPos(924, 524);
+            SendMessageW(dock.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(24, 24));
+        }
+        SendMessageW(dock.hwnd, c.message, 0, 0);
+        EXPECT_EQ(dock.state().press.kind, HitKind::nothing);
+        const Rect after = window_rect_of(dock.hwnd);
+        EXPECT_EQ(after.left, c.drag ? 960 : 900);
+        if (c.drag) {
+            EXPECT_EQ(dock.saved().x, 960) << "the drag's end is saved";
+            EXPECT_EQ(dock.saved().y, 540);
+        }
+
+        // With no button held, a move no longer drags, and the idle close is not blocked.
+        SetCursorPos(1200, 800);
+        SendMessageW(dock.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(300, 300));
+        EXPECT_EQ(window_rect_of(dock.hwnd), after);
+    }
+}
+
 TEST(DockProc, OpeningSetsTheTwoSecondTimerAndMakesTheDockActivatable) {
     Settings pinned = at(900, 500);
     pinned.pinned = true;  // the test program keeps the foreground: no deactivation close
