@@ -19,11 +19,23 @@ namespace {
 // standard output. It creates no window, mutex, thread or settings file. It has no lines yet.
 void run_probe_report() {}
 
+// How long a second start waits for the first one's window: the first may hold the mutex but still
+// be starting up (reading its settings, opening its readers).
+constexpr ULONGLONG summon_wait_ms = 2000;
+constexpr DWORD summon_retry_ms = 50;
+
 // A second start brings the running dock to the cursor's monitor and ends.
 void summon_running_dock() {
-    if (HWND running = FindWindowW(wide(window_class_name).c_str(), nullptr)) {
-        AllowSetForegroundWindow(ASFW_ANY);
-        PostMessageW(running, MSG_SUMMON, 0, 0);
+    const std::wstring class_name = wide(window_class_name);
+    const ULONGLONG until = GetTickCount64() + summon_wait_ms;
+    for (;;) {
+        if (HWND running = FindWindowW(class_name.c_str(), nullptr)) {
+            AllowSetForegroundWindow(ASFW_ANY);
+            PostMessageW(running, MSG_SUMMON, 0, 0);
+            return;
+        }
+        if (GetTickCount64() >= until) return;
+        Sleep(summon_retry_ms);
     }
 }
 
