@@ -455,14 +455,26 @@ TEST(DockProc, MessagesWithForgedRecordsTakeNothingAndRealOnesStillArrive) {
 TEST(DockProc, ATimerOtherThanTheRefreshGoesToTheDefaultAndSuspendStopsTheTimer) {
     LocalDock dock(at(900, 500));
     ASSERT_NE(dock.hwnd, nullptr);
+    set_refresh_timer(dock.hwnd, false);  // as start-up does
     EXPECT_EQ(SendMessageW(dock.hwnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0), TRUE);
-    EXPECT_FALSE(KillTimer(dock.hwnd, TIMER_REFRESH)) << "suspend already stopped it";
+    EXPECT_FALSE(KillTimer(dock.hwnd, TIMER_REFRESH)) << "suspend stopped the timer";
     EXPECT_EQ(SendMessageW(dock.hwnd, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0), TRUE);
     EXPECT_TRUE(KillTimer(dock.hwnd, TIMER_REFRESH)) << "resume set it again";
+
+    // A flash that is due to end shows whether a tick was taken for the refresh.
+    dock.state().flash = true;
+    dock.state().flash_until_ms = 0;
     EXPECT_EQ(SendMessageW(dock.hwnd, WM_TIMER, 7, 0), 0);
-    const Rect before = dock.state().placement.window;
+    EXPECT_TRUE(dock.state().flash) << "another timer is not the refresh";
+    EXPECT_EQ(SendMessageW(dock.hwnd, WM_TIMER, TIMER_REFRESH, 0), 0);
+    EXPECT_FALSE(dock.state().flash) << "the refresh tick ends a flash that is due";
+
+    // A saved position off every monitor shows whether a relayout ran: it keeps the handle on one.
+    dock.state().settings.x = -50000;
     EXPECT_EQ(SendMessageW(dock.hwnd, WM_SETTINGCHANGE, 0, 0), 0);
-    EXPECT_EQ(dock.state().placement.window, before);
+    EXPECT_EQ(dock.state().settings.x, -50000) << "only a work-area change lays out again";
+    EXPECT_EQ(SendMessageW(dock.hwnd, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0), 0);
+    EXPECT_NE(dock.state().settings.x, -50000);
 }
 
 }  // namespace
