@@ -35,6 +35,13 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace brim::test {
 namespace {
 
+// Forgets the blocks freed so far: called once a record is made, so that an earlier block at the
+// same address does not count as the record being freed.
+void forget_freed() {
+    for (auto& slot : freed_blocks)
+        slot = nullptr;
+}
+
 bool was_freed(const void* p) {
     for (const auto& slot : freed_blocks)
         if (slot.load() == p) return true;
@@ -358,6 +365,7 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     auto failure = std::make_unique<WorkerResult>(WorkerResult{
         result_kind::failed, "The network \"Home\" could not be joined.", result_source::wifi});
     const WorkerResult* failure_record = failure.get();
+    forget_freed();
     {
         MessageBoxWatcher watcher;
         worker_results().put(std::move(failure));
@@ -375,6 +383,7 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     auto success = std::make_unique<WorkerResult>(
         WorkerResult{result_kind::succeeded, "Headphones", result_source::bluetooth});
     const WorkerResult* success_record = success.get();
+    forget_freed();
     {
         MessageBoxWatcher watcher;
         worker_results().put(std::move(success));
@@ -397,6 +406,7 @@ TEST(DockProc, RecordsThatFindTheStateHeldArriveOnceItIsFree) {
     auto result = std::make_unique<WorkerResult>(
         WorkerResult{result_kind::succeeded, "x", result_source::wifi});
     const WorkerResult* result_record = result.get();
+    forget_freed();
     auto report = std::make_unique<DriveReport>();
     report->drives.push_back(DriveSpace{100, 40, "SSD", 'Q'});
     {
@@ -431,7 +441,9 @@ TEST(DockProc, MessagesWithForgedRecordsTakeNothingAndRealOnesStillArrive) {
     for (const LPARAM forged : {LPARAM{0}, LPARAM{0x10}, static_cast<LPARAM>(0xDEADBEEF)}) {
         EXPECT_EQ(SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, forged), 0);
         EXPECT_EQ(SendMessageW(dock.hwnd, MSG_DRIVE_REPORT, 0, forged), 0);
-        EXPECT_FALSE(was_freed(reinterpret_cast<void*>(forged)));
+        if (forged != 0) {
+            EXPECT_FALSE(was_freed(reinterpret_cast<void*>(forged)));
+        }
     }
     EXPECT_TRUE(dock.state().busy) << "no result was made up";
     EXPECT_FALSE(dock.state().flash);
@@ -446,6 +458,7 @@ TEST(DockProc, MessagesWithForgedRecordsTakeNothingAndRealOnesStillArrive) {
     auto list = std::make_unique<WorkerResult>(
         WorkerResult{result_kind::wifi_list, {}, result_source::wifi});
     const WorkerResult* list_record = list.get();
+    forget_freed();
     worker_results().put(std::move(list));
     SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
     EXPECT_TRUE(was_freed(list_record));
