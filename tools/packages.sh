@@ -1,7 +1,7 @@
 # Installs the Debian packages that building and testing need, skipping what is already there.
-# Sourced by tools/test and tools/run.
-brim_packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
-               g++-mingw-w64-x86-64-posix wine64 xvfb xauth x11-utils imagemagick python3)
+# Sourced by tools/test and tools/run, which call ensure_brim_packages.
+brim_packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev clang clang-format
+               g++-mingw-w64-x86-64-posix wine64 xvfb xauth x11-utils imagemagick)
 
 ensure_packages() {
   local missing=() p
@@ -14,4 +14,23 @@ ensure_packages() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+# The libFuzzer and sanitizer runtimes come in a package named for the major version of the clang
+# that is installed (libclang-rt-14-dev for clang 14), so it is chosen once clang is there.
+clang_runtime_package() {
+  local major
+  major=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\)\..*/\1/p' | head -n 1)
+  [ -n "$major" ] || return 1
+  echo "libclang-rt-$major-dev"
+}
+
+ensure_brim_packages() {
+  ensure_packages "${brim_packages[@]}" || return 1
+  local runtime
+  if ! runtime=$(clang_runtime_package); then
+    echo "packages.sh: cannot tell the version of the installed clang" >&2
+    return 1
+  fi
+  ensure_packages "$runtime"
 }

@@ -22,28 +22,33 @@ struct BusKind {
     const char* kind;
 };
 constexpr BusKind bus_kinds[] = {
-    {7, "USB"}, {12, "SD"}, {13, "SD"}, {14, "Virtual"}, {15, "Virtual"}, {17, "NVMe"},
+    {bus_type_usb, "USB"},
+    {bus_type_sd, "SD"},
+    {bus_type_mmc, "SD"},
+    {bus_type_virtual, "Virtual"},
+    {bus_type_file_backed_virtual, "Virtual"},
+    {bus_type_nvme, "NVMe"},
 };
 
-constexpr std::size_t descriptor_min_bytes = 40;
-constexpr std::size_t bus_type_offset = 28;
-constexpr std::size_t seek_penalty_min_bytes = 12;
-constexpr std::size_t seek_penalty_offset = 8;
-
-constexpr std::size_t temperature_min_bytes = 40;  // 24-byte header and one 16-byte entry
+// The temperature descriptor: a 24-byte header with the entry count, then 16-byte entries, each
+// with its temperature 2 bytes in; only the first entry is read.
+constexpr std::size_t temperature_header_bytes = 24;
+constexpr std::size_t temperature_entry_bytes = 16;
+constexpr std::size_t temperature_min_bytes = temperature_header_bytes + temperature_entry_bytes;
 constexpr std::size_t temperature_count_offset = 12;
-constexpr std::size_t first_temperature_offset = 26;
+constexpr std::size_t first_temperature_offset = temperature_header_bytes + 2;
+static_assert(temperature_min_bytes == 40 && first_temperature_offset == 26);
 
 }  // namespace
 
 std::optional<std::string> drive_kind(QueryAnswer device_descriptor, QueryAnswer seek_penalty) {
-    if (device_descriptor && device_descriptor->size() >= descriptor_min_bytes) {
-        const std::uint32_t bus = read_u32(*device_descriptor, bus_type_offset);
+    if (device_descriptor && device_descriptor->size() >= device_descriptor_bytes) {
+        const std::uint32_t bus = read_u32(*device_descriptor, device_descriptor_bus_type_offset);
         for (const BusKind& entry : bus_kinds) {
             if (entry.bus == bus) return std::string(entry.kind);
         }
     }
-    if (seek_penalty && seek_penalty->size() >= seek_penalty_min_bytes) {
+    if (seek_penalty && seek_penalty->size() >= seek_penalty_bytes) {
         return std::string(((*seek_penalty)[seek_penalty_offset] & 1) ? "HDD" : "SSD");
     }
     return std::nullopt;

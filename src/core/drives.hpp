@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,21 @@ namespace brim {
 
 // The bytes a storage property query returned, or nothing when the call failed.
 using QueryAnswer = std::optional<std::span<const std::uint8_t>>;
+
+// The storage bus types that name a drive's kind by themselves.
+inline constexpr std::uint32_t bus_type_usb = 7;
+inline constexpr std::uint32_t bus_type_sd = 12;
+inline constexpr std::uint32_t bus_type_mmc = 13;
+inline constexpr std::uint32_t bus_type_virtual = 14;
+inline constexpr std::uint32_t bus_type_file_backed_virtual = 15;
+inline constexpr std::uint32_t bus_type_nvme = 17;
+
+// Where the answers keep what is read of them: the device descriptor's bus type, the seek
+// penalty flag; an answer shorter than its whole record is not used.
+inline constexpr std::size_t device_descriptor_bytes = 40;
+inline constexpr std::size_t device_descriptor_bus_type_offset = 28;
+inline constexpr std::size_t seek_penalty_bytes = 12;
+inline constexpr std::size_t seek_penalty_offset = 8;
 
 // "USB", "SD", "Virtual", "NVMe" from the descriptor's bus type, else "HDD" or "SSD" from the
 // seek penalty; nothing when neither answer is usable.

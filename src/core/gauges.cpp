@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/number.hpp"
+#include "core/wire.hpp"
 
 namespace brim {
 namespace {
@@ -135,12 +136,13 @@ std::uint32_t level_colour(std::uint8_t level) {
 }
 
 std::string fan_label(std::uint8_t tag) {
-    const unsigned source = tag >> 6;
-    const unsigned index = tag & 0x3Fu;
+    const FanTagSource source = fan_tag_source(tag);
+    const unsigned index = fan_tag_index(tag);
     // The CPU fan header is the second fan of a Nuvoton chip and the first of ITE and Fintek
     // chips; Dell's SMM does not say which fan cools the processor.
     const bool cpu_fan =
-        (source == 0 && index == 1) || ((source == 1 || source == 2) && index == 0);
+        (source == FanTagSource::nuvoton && index == 1) ||
+        ((source == FanTagSource::ite || source == FanTagSource::fintek) && index == 0);
     if (cpu_fan) return "CPU fan";
     return "Fan " + format_int(index + 1);
 }
@@ -198,7 +200,7 @@ std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
     }
 
     for (const FanReading& fan : s.fans) {
-        gauges.push_back(text_gauge("fan" + format_int(fan.tag & 0x3Fu), fan_label(fan.tag),
+        gauges.push_back(text_gauge("fan" + format_int(fan_tag_index(fan.tag)), fan_label(fan.tag),
                                     format_int(fan.rpm)));
     }
 

@@ -52,7 +52,7 @@ std::string format_size(std::uint64_t used, std::uint64_t total);
 // Bytes per second as "0", "1.5K", "244K" or "3.0M" (binary units, no suffix); "…" when absent.
 std::string format_rate(std::optional<double> bytes_per_second);
 
-// The label of a fan from the service, by its source (tag bits 7-6) and index (bits 5-0).
+// The label of a fan from the service, by its tag's source and index.
 std::string fan_label(std::uint8_t tag);
 
 }  // namespace brim

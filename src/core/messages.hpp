@@ -1,5 +1,6 @@
-// Private window messages and the timer of the dock window. All are WM_APP (0x8000) + n and are
-// posted with wParam 0; the tray icon's callback carries the icon id in wParam.
+// Private window messages and the timer of the dock window. All are WM_APP + n (src/constants.cpp
+// checks them against the system's headers) and are posted with wParam 0; the tray icon's callback
+// carries the icon id in wParam.
 #pragma once
 
 #include <cstdint>

@@ -29,9 +29,9 @@ std::optional<MemoryUse> memory_from_status(std::uint64_t total_physical,
 
 std::optional<Battery> battery_from_status(std::uint8_t ac_line, std::uint8_t battery_flag,
                                            std::uint8_t life_percent) {
-    if (battery_flag & 0x80) return std::nullopt;
+    if (battery_flag & battery_flag_no_battery) return std::nullopt;
     if (life_percent > 100) return std::nullopt;
-    return Battery{life_percent, ac_line == 1};
+    return Battery{life_percent, ac_line == ac_line_online};
 }
 
 std::optional<double> battery_drain(const std::optional<Battery>& battery) {
@@ -41,9 +41,8 @@ std::optional<double> battery_drain(const std::optional<Battery>& battery) {
 }
 
 void add_interface_row(NetTotals& totals, const InterfaceRow& row) {
-    constexpr std::uint32_t status_up = 1;
-    constexpr std::uint32_t software_loopback = 24;
-    if (!row.hardware_interface || row.oper_status != status_up || row.type == software_loopback) {
+    if (!row.hardware_interface || row.oper_status != if_oper_status_up ||
+        row.type == if_type_software_loopback) {
         return;
     }
     totals.received += row.in_octets;

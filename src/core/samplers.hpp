@@ -27,6 +27,10 @@ std::optional<MemoryUse> memory_from_status(std::uint64_t total_physical,
 
 // The power status bytes as the system gives them: AC line (0 off, 1 on, 255 unknown), battery
 // flag (bit 7: no system battery) and life percent (255: unknown).
+inline constexpr std::uint8_t ac_line_online = 1;
+inline constexpr std::uint8_t battery_flag_no_battery = 0x80;
+
+// The battery from those bytes; nothing without a system battery or with a percent above 100.
 std::optional<Battery> battery_from_status(std::uint8_t ac_line, std::uint8_t battery_flag,
                                            std::uint8_t life_percent);
 
@@ -36,11 +40,15 @@ std::optional<double> battery_drain(const std::optional<Battery>& battery);
 // The octet counters of one network interface row, with the fields that decide whether it counts.
 struct InterfaceRow {
     bool hardware_interface = false;  // not a software, filter, tunnel or virtual interface
-    std::uint32_t oper_status = 0;    // 1 up
-    std::uint32_t type = 0;           // 24 software loopback
+    std::uint32_t oper_status = 0;    // if_oper_status_up counts
+    std::uint32_t type = 0;           // if_type_software_loopback does not
     std::uint64_t in_octets = 0;
     std::uint64_t out_octets = 0;
 };
+
+// The system's interface status and type that the rule tells apart.
+inline constexpr std::uint32_t if_oper_status_up = 1;
+inline constexpr std::uint32_t if_type_software_loopback = 24;
 
 struct NetTotals {
     std::uint64_t received = 0;

@@ -37,8 +37,9 @@ struct CounterReader {
     std::vector<std::uint64_t> buffer;
 };
 
-// Which GPU vendor library the dock talks to. Only the none kind exists until the vendor
-// library readers are built; they add their entry points and device handles here.
+// Which GPU vendor library the dock talks to: NVIDIA's, AMD's or none. The record holds only the
+// kind; the refresh reads a GPU temperature and fan text, and the gauges show them, only for a
+// kind other than none. The Windows reader loads no vendor library and always gives none.
 enum class GpuVendorKind : std::uint8_t { none, nvml, adl };
 struct GpuVendor {
     GpuVendorKind kind = GpuVendorKind::none;

@@ -13,8 +13,28 @@
 
 namespace brim {
 
-// One fan from the service. Bits 7-6 of tag name the source (0 Nuvoton, 1 ITE, 2 Fintek,
-// 3 Dell SMM), bits 5-0 the fan index within that source.
+// Where a fan reading comes from: the maker of the Super I/O chip, or the Dell BIOS.
+enum class FanTagSource : std::uint8_t { nuvoton = 0, ite = 1, fintek = 2, dell_smm = 3 };
+
+// A fan's tag: bits 7-6 name its source, bits 5-0 its index within that source.
+inline constexpr unsigned fan_tag_source_shift = 6;
+inline constexpr std::uint8_t fan_tag_index_mask = 0x3F;
+
+constexpr std::uint8_t fan_tag(FanTagSource source, unsigned index) {
+    return static_cast<std::uint8_t>(static_cast<unsigned>(source) << fan_tag_source_shift |
+                                     (index & fan_tag_index_mask));
+}
+constexpr FanTagSource fan_tag_source(std::uint8_t tag) {
+    return static_cast<FanTagSource>(tag >> fan_tag_source_shift);
+}
+constexpr unsigned fan_tag_index(std::uint8_t tag) {
+    return tag & fan_tag_index_mask;
+}
+
+static_assert(fan_tag(FanTagSource::ite, 2) == 0x42 && fan_tag(FanTagSource::dell_smm, 0) == 0xC0);
+static_assert(fan_tag_source(0x85) == FanTagSource::fintek && fan_tag_index(0x85) == 5);
+
+// One fan from the service: its tag (above) and its speed.
 struct FanReading {
     std::uint8_t tag = 0;
     std::uint16_t rpm = 0;
@@ -23,8 +43,9 @@ struct FanReading {
 
 inline constexpr std::size_t reply_max_fans = 16;
 inline constexpr std::size_t reply_header_bytes = 9;
-inline constexpr std::size_t reply_max_bytes = reply_header_bytes + 3 * reply_max_fans;  // 57
+inline constexpr std::size_t reply_max_bytes = reply_header_bytes + 3 * reply_max_fans;
 inline constexpr std::size_t reply_buffer_bytes = 64;  // what the client reads into
+static_assert(reply_max_bytes == 57 && reply_max_bytes <= reply_buffer_bytes);
 
 // The reply for a reading; fans beyond the first 16 are left out.
 std::vector<std::uint8_t> encode_reply(double temperature_c, std::span<const FanReading> fans);

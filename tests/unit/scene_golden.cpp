@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../golden/png.hpp"
+#include "png/png.hpp"
 #include "../golden/sample.hpp"
 #include "core/frame.hpp"
 #include "core/gauges.hpp"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "../golden/png.hpp"
+#include "png/png.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "core/settings.hpp"

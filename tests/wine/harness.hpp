@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "../golden/png.hpp"
+#include "png/png.hpp"
 #include "core/geometry.hpp"
 #include "win.hpp"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bin/cpu_temp_service/device.hpp"
-#include "bin/cpu_temp_service/pipe.hpp"
+#include "bin/cpu_temp_service/win/pipe.hpp"
 #include "bin/cpu_temp_service/serve.hpp"
 #include "core/names.hpp"
 #include "core/wire.hpp"

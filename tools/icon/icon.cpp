@@ -1,6 +1,7 @@
 // Draws the dock's application icon - the handle's dark disc, its coloured ring and a plus sign -
 // afresh at every size of the icon group and writes the group as one .ico file.
-// Integer arithmetic only and no time stamps, so every build writes the same bytes.
+// Integer arithmetic only and no time stamps, so every build writes the same bytes. The largest
+// image is stored as PNG, written by tools/png.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -8,9 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "png/png.hpp"
 
 namespace brim {
 namespace {
@@ -118,11 +120,6 @@ void put32(Bytes& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
-void put32_big(Bytes& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
 // An icon image as a DIB: the header claims twice the height (colour rows, then the AND mask),
 // rows run bottom to top, pixels are BGRA, and the mask marks the fully transparent pixels.
 Bytes dib_entry(const Image& image) {
@@ -158,188 +155,10 @@ Bytes dib_entry(const Image& image) {
     return out;
 }
 
-// --- deflate with the fixed Huffman codes and greedy LZ77 matching -------------------------------
-
-struct BitWriter {
-    Bytes& out;
-    std::uint32_t pending = 0;
-    int count = 0;
-};
-
-// Plain values go into the stream lowest bit first.
-void put_bits(BitWriter& w, std::uint32_t value, int bits) {
-    for (int i = 0; i < bits; ++i) {
-        w.pending |= ((value >> i) & 1u) << w.count;
-        if (++w.count == 8) {
-            w.out.push_back(static_cast<std::uint8_t>(w.pending));
-            w.pending = 0;
-            w.count = 0;
-        }
-    }
-}
-
-// Huffman codes go in highest bit first.
-void put_code(BitWriter& w, std::uint32_t code, int bits) {
-    for (int i = bits - 1; i >= 0; --i)
-        put_bits(w, (code >> i) & 1u, 1);
-}
-
-void flush_bits(BitWriter& w) {
-    if (w.count > 0) put_bits(w, 0, 8 - w.count);
-}
-
-void put_symbol(BitWriter& w, int symbol) {
-    if (symbol < 144) {
-        put_code(w, 0x30 + symbol, 8);
-    } else if (symbol < 256) {
-        put_code(w, 0x190 + (symbol - 144), 9);
-    } else if (symbol < 280) {
-        put_code(w, symbol - 256, 7);
-    } else {
-        put_code(w, 0xC0 + (symbol - 280), 8);
-    }
-}
-
-constexpr std::array<int, 29> length_base{3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                          15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                          67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<int, 29> length_extra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<int, 30> distance_base{
-    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<int, 30> distance_extra{0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-
-template <std::size_t N>
-int table_index(const std::array<int, N>& base, int value) {
-    int i = static_cast<int>(N) - 1;
-    while (base[static_cast<std::size_t>(i)] > value)
-        --i;
-    return i;
-}
-
-void put_match(BitWriter& w, int length, int distance) {
-    const int li = table_index(length_base, length);
-    put_symbol(w, 257 + li);
-    put_bits(w, static_cast<std::uint32_t>(length - length_base[li]), length_extra[li]);
-    const int di = table_index(distance_base, distance);
-    put_code(w, static_cast<std::uint32_t>(di), 5);
-    put_bits(w, static_cast<std::uint32_t>(distance - distance_base[di]), distance_extra[di]);
-}
-
-// One final block of fixed codes. Matches are searched along hash chains of three-byte prefixes;
-// the chain walk is bounded, which keeps the output a pure function of the input.
-Bytes deflate(const Bytes& data) {
-    constexpr int window = 32768, max_match = 258, min_match = 3, max_chain = 256;
-    constexpr std::uint32_t hash_size = 1u << 15;
-    const int n = static_cast<int>(data.size());
-    std::vector<int> head(hash_size, -1), prev(window, -1);
-    auto hash_at = [&](int i) {
-        const std::uint32_t v = (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) |
-                                std::uint32_t{data[i + 2]};
-        return (v * 2654435761u) >> 17;
-    };
-    auto insert = [&](int i) {
-        if (i + min_match > n) return;
-        const std::uint32_t h = hash_at(i);
-        prev[i % window] = head[h];
-        head[h] = i;
-    };
-
-    Bytes out;
-    BitWriter w{out};
-    put_bits(w, 1, 1);  // final block
-    put_bits(w, 1, 2);  // fixed Huffman codes
-    int i = 0;
-    while (i < n) {
-        int best_length = 0, best_distance = 0;
-        if (i + min_match <= n) {
-            const int limit = std::min(max_match, n - i);
-            int candidate = head[hash_at(i)];
-            for (int chain = 0; candidate >= 0 && i - candidate <= window && chain < max_chain;
-                 ++chain) {
-                int length = 0;
-                while (length < limit && data[candidate + length] == data[i + length])
-                    ++length;
-                if (length > best_length) {
-                    best_length = length;
-                    best_distance = i - candidate;
-                    if (length == limit) break;
-                }
-                const int next = prev[candidate % window];
-                if (next >= candidate) break;  // the slot was reused by a newer position
-                candidate = next;
-            }
-        }
-        if (best_length >= min_match) {
-            put_match(w, best_length, best_distance);
-            for (int k = 0; k < best_length; ++k)
-                insert(i + k);
-            i += best_length;
-        } else {
-            put_symbol(w, data[i]);
-            insert(i);
-            ++i;
-        }
-    }
-    put_symbol(w, 256);  // end of block
-    flush_bits(w);
-    return out;
-}
-
-std::uint32_t adler32(const Bytes& data) {
-    std::uint32_t a = 1, b = 0;
-    for (const std::uint8_t byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void put_chunk(Bytes& out, std::string_view type, const Bytes& data) {
-    put32_big(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type.begin(), type.end());
-    out.insert(out.end(), data.begin(), data.end());
-    put32_big(out, crc32(&out[start], out.size() - start));
-}
-
 // An icon image as a PNG: 8-bit RGBA, no filtering, one zlib stream.
 Bytes png_entry(const Image& image) {
-    const std::uint32_t n = static_cast<std::uint32_t>(image.size);
-    Bytes raw;
-    raw.reserve((n * 4 + 1) * n);
-    for (std::uint32_t row = 0; row < n; ++row) {
-        raw.push_back(0);  // filter: none
-        const auto first = image.rgba.begin() + static_cast<std::ptrdiff_t>(row * n * 4);
-        raw.insert(raw.end(), first, first + static_cast<std::ptrdiff_t>(n * 4));
-    }
-    Bytes zlib{0x78, 0x01};  // deflate, 32 KiB window, no dictionary
-    const Bytes compressed = deflate(raw);
-    zlib.insert(zlib.end(), compressed.begin(), compressed.end());
-    put32_big(zlib, adler32(raw));
-
-    Bytes header;
-    put32_big(header, n);
-    put32_big(header, n);
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
-
-    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    put_chunk(out, "IHDR", header);
-    put_chunk(out, "IDAT", zlib);
-    put_chunk(out, "IEND", {});
-    return out;
+    const auto n = static_cast<std::uint32_t>(image.size);
+    return png::encode({n, n, image.rgba});
 }
 
 // The .ico file: the directory of all images, then the images in the same order.

@@ -67,8 +67,8 @@ std::vector<FanReading> read_dell_fans(DellSmm& smm, std::uint64_t now) {
         if (!speed) continue;
         const std::uint64_t rpm = *speed * fan.multiplier;
         if (rpm >= 1 && rpm <= max_rpm) {
-            fans.push_back(
-                {static_cast<std::uint8_t>(0xC0 | fan.index), static_cast<std::uint16_t>(rpm)});
+            fans.push_back({fan_tag(FanTagSource::dell_smm, static_cast<unsigned>(fan.index)),
+                            static_cast<std::uint16_t>(rpm)});
         }
     }
     smm.cached = fans;

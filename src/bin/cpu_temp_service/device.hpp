@@ -1,6 +1,6 @@
 // The machine as the service's hardware readers see it: PawnIO modules and their functions, the
 // system-wide ISA bus mutex, processor identification, the BIOS maker and the tick count.
-// The program links the Windows definitions (device.cpp); the tests link an emulated machine.
+// The program links the Windows definitions (win/device.cpp); the tests link an emulated machine.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "core/owned.hpp"
 
 namespace brim {
 
@@ -51,47 +52,27 @@ class Module {
 public:
     Module() = default;
     explicit Module(ModuleId id) : id_(id) {}
-    ~Module() { reset(); }
-    Module(Module&& other) noexcept : id_(std::exchange(other.id_, ModuleId{})) {}
-    Module& operator=(Module&& other) noexcept {
-        if (this != &other) {
-            reset();
-            id_ = std::exchange(other.id_, ModuleId{});
-        }
-        return *this;
-    }
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
 
     static Module open(std::string_view module_file) { return Module(pawnio_open(module_file)); }
-    explicit operator bool() const { return id_ != ModuleId{}; }
-    ModuleId id() const { return id_; }
-    void reset() {
-        if (id_ != ModuleId{}) pawnio_close(std::exchange(id_, ModuleId{}));
-    }
+    explicit operator bool() const { return static_cast<bool>(id_); }
 
     bool call(std::string_view function, std::span<const std::uint64_t> args,
               std::span<std::uint64_t> results) const {
-        return id_ != ModuleId{} && pawnio_execute(id_, function, args, results);
+        return id_ && pawnio_execute(id_.get(), function, args, results);
     }
 
 private:
-    ModuleId id_{};
+    Owned<ModuleId, pawnio_close> id_;
 };
 
 // The ISA bus mutex while we hold it.
 class IsaBusLock {
 public:
-    IsaBusLock() : id_(isa_bus_take()) {}
-    ~IsaBusLock() {
-        if (id_ != BusId{}) isa_bus_release(id_);
-    }
-    IsaBusLock(const IsaBusLock&) = delete;
-    IsaBusLock& operator=(const IsaBusLock&) = delete;
-    explicit operator bool() const { return id_ != BusId{}; }
+    IsaBusLock() : bus_(isa_bus_take()) {}
+    explicit operator bool() const { return static_cast<bool>(bus_); }
 
 private:
-    BusId id_;
+    Owned<BusId, isa_bus_release> bus_;
 };
 
 }  // namespace brim

@@ -41,6 +41,7 @@ struct FanDecoding {
 
 struct FamilyLayout {
     SuperIoFamily family;
+    FanTagSource tag_source;      // what its fans' tags name as their source
     std::uint8_t monitor_device;  // logical device holding the hardware monitor's base
     bool banked;                  // registers selected through the bank register 0x4E
     std::array<FanRegisters, 7> fans;
@@ -48,9 +49,10 @@ struct FamilyLayout {
     FanDecoding decoding;
 };
 
-// Family, monitor's logical device, banked, fan registers by slot, slots, decoding.
+// Family, tag source, monitor's logical device, banked, fan registers by slot, slots, decoding.
 constexpr FamilyLayout layouts[] = {
     {SuperIoFamily::nuvoton,
+     FanTagSource::nuvoton,
      0x0B,
      true,
      {{{0x4C0, 0x4C1},
@@ -63,12 +65,14 @@ constexpr FamilyLayout layouts[] = {
      7,
      {0, 1, 0, 0xFFFF, 1, 19999}},
     {SuperIoFamily::ite,
+     FanTagSource::ite,
      0x04,
      false,
      {{{0x18, 0x0D}, {0x19, 0x0E}, {0x1A, 0x0F}, {0x81, 0x80}, {0x83, 0x82}, {0x4D, 0x4C}}},
      0,
      {1350000, 2, 64, 65534, 0, 0xFFFF}},
     {SuperIoFamily::fintek,
+     FanTagSource::fintek,
      0x04,
      false,
      {{{0xA0, 0xA1}, {0xB0, 0xB1}, {0xC0, 0xC1}, {0xD0, 0xD1}}},
@@ -265,8 +269,7 @@ std::vector<FanReading> read_super_io_fans(const SuperIoChip& chip) {
         const auto low = lpc.monitor_read(chip.base, layout.banked, regs.low);
         if (!low) continue;
         if (const auto rpm = super_io_rpm(chip.family, *high, *low)) {
-            fans.push_back(
-                {static_cast<std::uint8_t>(static_cast<std::uint8_t>(chip.family) | slot), *rpm});
+            fans.push_back({fan_tag(layout.tag_source, static_cast<unsigned>(slot)), *rpm});
         }
     }
     // Leave the chip on bank 0, where the firmware and other programs expect it.

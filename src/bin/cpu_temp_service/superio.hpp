@@ -12,8 +12,8 @@
 
 namespace brim {
 
-// The family's bits in a fan's tag.
-enum class SuperIoFamily : std::uint8_t { nuvoton = 0x00, ite = 0x40, fintek = 0x80 };
+// The chip families the probe knows; each one's fans carry its own tag source.
+enum class SuperIoFamily : std::uint8_t { nuvoton, ite, fintek };
 
 struct SuperIoChip {
     SuperIoFamily family = SuperIoFamily::nuvoton;

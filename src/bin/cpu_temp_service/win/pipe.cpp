@@ -1,9 +1,10 @@
 // The service's named pipe: creation with its access list, the blocking waits of the serve loop,
 // a reply whose wait for the client is bounded, and the stop handler's wake-up connection.
-#include "bin/cpu_temp_service/pipe.hpp"
+#include "bin/cpu_temp_service/win/pipe.hpp"
 
 #include <sddl.h>
 
+#include "bin/cpu_temp_service/serve.hpp"
 #include "core/names.hpp"
 
 namespace brim {
@@ -13,6 +14,9 @@ constexpr wchar_t pipe_access[] = L"D:P(A;;GA;;;SY)(A;;GR;;;AU)";
 constexpr DWORD cancel_again_ms = 100;
 constexpr int wake_attempts = 3;
 constexpr DWORD wake_wait_ms = 1000;
+
+// The serve loop's copy of the system's "client connected before the wait" error.
+static_assert(pipe_connected_already == ERROR_PIPE_CONNECTED);
 
 struct LocalMemory {
     HLOCAL memory = nullptr;

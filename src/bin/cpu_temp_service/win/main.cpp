@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bin/cpu_temp_service/host.hpp"
+#include "bin/cpu_temp_service/win/host.hpp"
 #include "bin/cpu_temp_service/serve.hpp"
 #include "core/cmdline.hpp"
 #include "core/names.hpp"

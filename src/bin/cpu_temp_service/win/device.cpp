@@ -140,7 +140,8 @@ CpuidResult processor_identification(std::uint32_t leaf) {
 }
 
 std::optional<std::u16string> bios_manufacturer() {
-    wchar_t buffer[128] = {};  // 256 bytes: a longer value does not fit and counts as none
+    wchar_t buffer[128] = {};  // a longer value does not fit and counts as none
+    static_assert(sizeof buffer == 256);
     DWORD size = sizeof buffer;
     if (RegGetValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\BIOS",
                      L"SystemManufacturer", RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)

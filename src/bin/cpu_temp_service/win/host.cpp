@@ -1,12 +1,12 @@
 // Service glue for "BrimlightCpuTemp": the dispatcher entry, the control handler and the status
 // reports. The handler shares only the stop flag and the status handle with the serve thread.
-#include "bin/cpu_temp_service/host.hpp"
+#include "bin/cpu_temp_service/win/host.hpp"
 
 #include <windows.h>
 
 #include <atomic>
 
-#include "bin/cpu_temp_service/pipe.hpp"
+#include "bin/cpu_temp_service/win/pipe.hpp"
 #include "bin/cpu_temp_service/serve.hpp"
 #include "core/names.hpp"
 #include "win.hpp"
