@@ -19,10 +19,10 @@
 namespace brim {
 namespace {
 
-constexpr DWORD device_property = 0;        // the storage device descriptor
-constexpr DWORD seek_penalty_property = 7;  // whether the device has a seek penalty
-constexpr DWORD temperature_property = 52;  // the device's own temperature sensors
-constexpr DWORD standard_query = 0;
+constexpr DWORD device_property = StorageDeviceProperty;
+constexpr DWORD seek_penalty_property = StorageDeviceSeekPenaltyProperty;
+constexpr DWORD temperature_property = StorageDeviceTemperatureProperty;
+constexpr DWORD standard_query = PropertyStandardQuery;
 constexpr DWORD drive_worker_pause_ms = 30000;
 
 // A storage property query into the cleared buffer: the bytes returned, or nothing.

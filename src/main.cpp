@@ -15,8 +15,8 @@
 namespace brim {
 namespace {
 
-// The "--probe" diagnostic report: every metric source read once, one line per finding, on
-// standard output. It creates no window, mutex, thread or settings file. It has no lines yet.
+// The "--probe" diagnostic report, in place of the dock. It creates no window, mutex, thread or
+// settings file, and prints nothing.
 void run_probe_report() {}
 
 // How long a second start waits for the first one's window: the first may hold the mutex but still
