@@ -205,27 +205,48 @@ TEST(Dock, ContextMenuItemsIdsAndMarks) {
     const auto entries = gauge_entries(gauges, s);
     const auto menu = context_menu(entries, s, true);
 
-    ASSERT_EQ(menu.size(), 13u);
-    EXPECT_EQ(menu[0].text, "Quorrel Studio");
-    EXPECT_TRUE(menu[0].disabled);
-    const MenuItem& g = menu[2];
-    ASSERT_EQ(g.children.size(), 2u);
-    EXPECT_EQ(g.children[0], (MenuItem{MenuItem::Kind::text, "CPU (i5)", 100, true, false, {}}));
-    EXPECT_EQ(g.children[1], (MenuItem{MenuItem::Kind::text, "RAM", 101, false, false, {}}));
-    const MenuItem& layout = menu[3];
-    EXPECT_FALSE(layout.children[0].checked);
-    EXPECT_FALSE(layout.children[1].checked);
-    EXPECT_TRUE(layout.children[2].checked);
-    EXPECT_EQ(menu[5].text, "Wi-Fi networks\u2026");
-    EXPECT_EQ(menu[5].id, 6u);
-    EXPECT_EQ(menu[6].id, 5u);
-    EXPECT_TRUE(menu[8].checked);   // pinned
-    EXPECT_FALSE(menu[9].checked);  // not topmost
-    EXPECT_TRUE(menu[10].checked);  // autostart
-    EXPECT_EQ(menu[12].text, "Exit");
-    EXPECT_EQ(menu[12].id, 4u);
-    for (std::size_t i : {1u, 4u, 7u, 11u})
-        EXPECT_EQ(menu[i].kind, MenuItem::Kind::separator);
+    // The whole menu, every text, id and mark written out: a swapped id or a changed text fails.
+    using K = MenuItem::Kind;
+    const MenuItem sep{K::separator, {}, 0, false, false, {}};
+    auto text = [](const char* t, std::uint32_t id, bool checked = false) {
+        return MenuItem{K::text, t, id, checked, false, {}};
+    };
+    const std::vector<MenuItem> expected = {
+        MenuItem{K::text, "Quorrel Studio", 0, false, true, {}},
+        sep,
+        MenuItem{
+            K::popup, "Gauges", 0, false, false, {text("CPU (i5)", 100, true), text("RAM", 101)}},
+        MenuItem{K::popup,
+                 "Layout",
+                 0,
+                 false,
+                 false,
+                 {text("Column", 10), text("Row, left to right", 11),
+                  text("Row, right to left", 12, true)}},
+        sep,
+        text("Wi-Fi networks\u2026", 6),
+        text("Bluetooth devices\u2026", 5),
+        sep,
+        text("Keep panel open (pin)", 1, true),
+        text("Always on top", 2, false),
+        text("Start with Windows", 3, true),
+        sep,
+        text("Exit", 4),
+    };
+    ASSERT_EQ(menu.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(menu[i], expected[i]) << "item " << i << " " << expected[i].text;
+
+    // The marks follow the settings.
+    s.pinned = false;
+    s.topmost = true;
+    s.flow = Flow::column;
+    const auto other = context_menu(entries, s, false);
+    EXPECT_FALSE(other[8].checked);
+    EXPECT_TRUE(other[9].checked);
+    EXPECT_FALSE(other[10].checked);
+    EXPECT_TRUE(other[3].children[0].checked);
+    EXPECT_FALSE(other[3].children[2].checked);
 
     EXPECT_EQ(autostart_command("C:\\Program Files\\Brimlight\\brimlight.exe"),
               "\"C:\\Program Files\\Brimlight\\brimlight.exe\"");
