@@ -16,6 +16,7 @@
 #include "harness.hpp"
 #include "mailbox.hpp"
 #include "metrics.hpp"
+#include "place.hpp"
 #include "ui.hpp"
 
 // The last blocks freed by the program, so that a test can see a record being freed.
@@ -152,6 +153,24 @@ TEST(DockProc, HidingGpuWhileOpenClosesItsReaderAndClearsItsReading) {
     EXPECT_FALSE(dock.state().metrics.gpu_load.has_value());
 }
 
+TEST(DockProc, AFirstDockWithoutASavedPlaceSavesTheDefaultCorner) {
+    std::wstring ini;
+    {
+        LocalDock dock;  // no position in the settings
+        ASSERT_NE(dock.hwnd, nullptr);
+        ini = dock.appdata + L"\\Brimlight\\dock.ini";
+    }
+    // The corner of the monitor at the origin: the margin from the work area's right and bottom.
+    const auto monitors = current_monitors();
+    ASSERT_FALSE(monitors.empty());
+    const Rect work = monitors[*nearest_monitor(monitors, 0, 0)].work;
+    const HandleMetrics m = handle_metrics(1.0f);
+    const Settings saved = parse_settings(read_file(ini).value_or(""));
+    EXPECT_TRUE(saved.position_known) << "the first save writes x= and y=";
+    EXPECT_EQ(saved.x, work.right - (m.margin + m.size));
+    EXPECT_EQ(saved.y, work.bottom - (m.margin + m.size));
+}
+
 TEST(DockProc, FlowCommandsMoveTheHandleByTheirRule) {
     LocalDock dock(at(900, 500));
     ASSERT_NE(dock.hwnd, nullptr);
@@ -282,6 +301,83 @@ TEST(DockProc, OpeningSetsTheTwoSecondTimerAndMakesTheDockActivatable) {
         set_panel_open(*use, false);
     }
     EXPECT_TRUE(GetWindowLongPtrW(dock.hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+
+    // Closed again, the ticks come five seconds apart.
+    ticks.clear();
+    const ULONGLONG closed_until = GetTickCount64() + 14000;
+    while (GetTickCount64() < closed_until && ticks.size() < 2) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && msg.hwnd == dock.hwnd && msg.wParam == TIMER_REFRESH)
+                ticks.push_back(GetTickCount64());
+            if (msg.message != WM_QUIT) DispatchMessageW(&msg);
+        } else {
+            Sleep(5);
+        }
+    }
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_GE(ticks[1] - ticks[0], 4400u);
+    EXPECT_LE(ticks[1] - ticks[0], 6000u);
+}
+
+TEST(DockProc, ADeactivationClosesTheOpenPanelUnlessPinnedOrBusy) {
+    const struct {
+        const char* name;
+        bool pinned;
+        bool busy;
+        bool stays_open;
+    } cases[] = {
+        {"another window took over", false, false, false},
+        {"pinned", true, false, true},
+        {"a job is running", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings settings = at(900, 500);
+        settings.pinned = c.pinned;
+        LocalDock dock(settings);
+        ASSERT_NE(dock.hwnd, nullptr);
+        {
+            SlotUse<DockState> use(state_slot());
+            set_panel_open(*use, true);
+        }
+        dock.state().busy = c.busy;
+        // Another window of the test takes the foreground.
+        HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
+                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(other, nullptr);
+        SetForegroundWindow(other);
+        ASSERT_TRUE(eventually(2000, [&] { return GetForegroundWindow() == other; }));
+        SendMessageW(dock.hwnd, MSG_DEACTIVATED, 0, 0);
+        EXPECT_EQ(dock.state().panel_open, c.stays_open);
+        DestroyWindow(other);
+    }
+}
+
+TEST(DockProc, ADpiChangeWhileTheStateIsHeldComesBackAsARelayoutThatRebuildsTheFonts) {
+    LocalDock dock(at(900, 500));
+    ASSERT_NE(dock.hwnd, nullptr);
+    {
+        SlotUse<DockState> held(state_slot());
+        RECT suggested{900, 500, 948, 548};
+        EXPECT_EQ(SendMessageW(dock.hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144),
+                               reinterpret_cast<LPARAM>(&suggested)),
+                  0);
+        MSG msg;
+        EXPECT_TRUE(PeekMessageW(&msg, dock.hwnd, MSG_RELAYOUT, MSG_RELAYOUT, PM_NOREMOVE))
+            << "the relayout is posted for later";
+    }
+    // The window's DPI here is 96: a dock at another scale rebuilds its fonts for scale 1.
+    dock.state().scale = 2.0f;
+    const HFONT old_font = dock.state().paint.value_font.get();
+    ASSERT_NE(old_font, nullptr);
+    pump(100);
+    EXPECT_EQ(dock.state().scale, 1.0f);
+    EXPECT_NE(dock.state().paint.value_font.get(), nullptr);
+    EXPECT_EQ(GetObjectType(old_font), 0u) << "the old font is gone";
+    LOGFONTW lf{};
+    ASSERT_TRUE(GetObjectW(dock.state().paint.value_font.get(), sizeof lf, &lf));
+    EXPECT_EQ(lf.lfHeight, -11) << "the value font at scale 1";
 }
 
 // The idle close, with the last interaction set back in time instead of waited for. Messages are
