@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gpu.hpp"
 #include "core/levels.hpp"
 #include "core/wire.hpp"
 
@@ -35,13 +36,6 @@ struct CounterReader {
     void* query = nullptr;
     void* counter = nullptr;
     std::vector<std::uint64_t> buffer;
-};
-
-// Which GPU vendor library the dock talks to. Only the none kind exists until the vendor
-// library readers are built; they add their entry points and device handles here.
-enum class GpuVendorKind : std::uint8_t { none, nvml, adl };
-struct GpuVendor {
-    GpuVendorKind kind = GpuVendorKind::none;
 };
 
 struct MemoryUse {
