@@ -61,11 +61,6 @@ std::optional<std::string> read_processor_name();
 // Adapter names without duplicates or virtual adapters, discrete adapters first.
 std::vector<std::string> read_graphics_adapter_names();
 
-// The GPU vendor library: none is loaded, so the GPU temperature and fan are absent.
-GpuVendor open_gpu_vendor();
-std::optional<double> read_gpu_temp(GpuVendor& vendor);
-std::optional<std::string> read_gpu_fan_text(GpuVendor& vendor);
-
 // The readers the refresh runs on the system.
 const MetricReaders& system_readers();
 
