@@ -30,6 +30,8 @@ using AdlOverdrive6Temperature = int (*)(void* context, int adapter, int* millid
 // The record ADL fills in place: a size field followed directly by the sensor pairs.
 static_assert(std::is_standard_layout_v<PmLogRecord>);
 static_assert(offsetof(PmLogRecord, sensors) == 4 && sizeof(PmLogSensor) == 8);
+// The core's out values are handed to the libraries as they are: the same widths as C's.
+static_assert(std::is_same_v<std::int32_t, int> && std::is_same_v<std::uint32_t, unsigned int>);
 
 template <typename F>
 F as(EntryPoint entry) {
@@ -68,13 +70,6 @@ EntryPoint entry_point(void* library, std::string_view name) {
         GetProcAddress(static_cast<HMODULE>(library), std::string(name).c_str()));
 }
 
-// The out value is taken only from a call that succeeded.
-template <typename Out, typename Value>
-std::int32_t answered(int status, Out& out, Value value) {
-    if (status == 0) out = static_cast<Out>(value);
-    return status;
-}
-
 }  // namespace
 
 const GpuCalls& system_gpu_calls() {
@@ -84,48 +79,32 @@ const GpuCalls& system_gpu_calls() {
         .environment = environment_text,
         .entry_point = entry_point,
         .nvml_init = [](EntryPoint init) -> std::int32_t { return as<NvmlInit>(init)(); },
-        .nvml_device_by_index =
-            [](EntryPoint by_index, std::uint32_t index, void*& device) {
-                void* found = nullptr;
-                return answered(as<NvmlDeviceByIndex>(by_index)(index, &found), device, found);
-            },
-        .nvml_temperature =
-            [](EntryPoint get, void* device, std::uint32_t sensor, std::uint32_t& celsius) {
-                unsigned int value = 0;
-                return answered(as<NvmlTemperature>(get)(device, static_cast<int>(sensor), &value),
-                                celsius, value);
-            },
-        .nvml_fan_speed =
-            [](EntryPoint get, void* device, std::uint32_t& percent) {
-                unsigned int value = 0;
-                return answered(as<NvmlFanSpeed>(get)(device, &value), percent, value);
-            },
-        .adl_create =
-            [](EntryPoint create, std::int32_t connected_only, void*& context) {
-                void* made = nullptr;
-                return answered(as<AdlCreate>(create)(adl_allocate, connected_only, &made), context,
-                                made);
-            },
-        .adl_adapter_count =
-            [](EntryPoint get, void* context, std::int32_t& count) {
-                int value = 0;
-                return answered(as<AdlAdapterCount>(get)(context, &value), count, value);
-            },
+        .nvml_device_by_index = [](EntryPoint by_index, std::uint32_t index, void*& device)
+            -> std::int32_t { return as<NvmlDeviceByIndex>(by_index)(index, &device); },
+        .nvml_temperature = [](EntryPoint get, void* device, std::uint32_t sensor,
+                               std::uint32_t& celsius) -> std::int32_t {
+            return as<NvmlTemperature>(get)(device, static_cast<int>(sensor), &celsius);
+        },
+        .nvml_fan_speed = [](EntryPoint get, void* device, std::uint32_t& percent) -> std::int32_t {
+            return as<NvmlFanSpeed>(get)(device, &percent);
+        },
+        .adl_create = [](EntryPoint create, std::int32_t connected_only,
+                         void*& context) -> std::int32_t {
+            return as<AdlCreate>(create)(adl_allocate, connected_only, &context);
+        },
+        .adl_adapter_count = [](EntryPoint get, void* context, std::int32_t& count)
+            -> std::int32_t { return as<AdlAdapterCount>(get)(context, &count); },
         .adl_pmlog = [](EntryPoint query, void* context, std::int32_t adapter, PmLogRecord& record)
             -> std::int32_t { return as<AdlPmLog>(query)(context, adapter, &record); },
-        .adl_overdrive_n_temperature =
-            [](EntryPoint get, void* context, std::int32_t adapter, std::int32_t type,
-               std::int32_t& millidegrees) {
-                int value = 0;
-                return answered(as<AdlOverdriveNTemperature>(get)(context, adapter, type, &value),
-                                millidegrees, value);
-            },
-        .adl_overdrive6_temperature =
-            [](EntryPoint get, void* context, std::int32_t adapter, std::int32_t& millidegrees) {
-                int value = 0;
-                return answered(as<AdlOverdrive6Temperature>(get)(context, adapter, &value),
-                                millidegrees, value);
-            },
+        .adl_overdrive_n_temperature = [](EntryPoint get, void* context, std::int32_t adapter,
+                                          std::int32_t type,
+                                          std::int32_t& millidegrees) -> std::int32_t {
+            return as<AdlOverdriveNTemperature>(get)(context, adapter, type, &millidegrees);
+        },
+        .adl_overdrive6_temperature = [](EntryPoint get, void* context, std::int32_t adapter,
+                                         std::int32_t& millidegrees) -> std::int32_t {
+            return as<AdlOverdrive6Temperature>(get)(context, adapter, &millidegrees);
+        },
     };
     return calls;
 }

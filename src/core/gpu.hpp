@@ -66,8 +66,9 @@ inline constexpr std::int32_t pmlog_record_size = 2052;
 inline constexpr std::size_t pmlog_edge_temperature = 8;  // degrees Celsius
 inline constexpr std::size_t pmlog_fan_speed = 14;        // revolutions per minute
 
-// The library calls, each returning the library's own status (0 is success) and filling its out
-// values only then. The Windows side makes them through the entry points; a test answers them.
+// The library calls, each returning the library's own status (0 is success); out values mean
+// something only after a success. The Windows side makes them through the entry points; a test
+// answers them.
 struct GpuCalls {
     // A library by file name from the system directory only; null when it is not there.
     std::function<void*(std::string_view file)> load_system_library;

@@ -60,7 +60,8 @@ constexpr std::int32_t adl_not_supported = -8;
 const std::string nvsmi = "\\NVIDIA Corporation\\NVSMI\\nvml.dll";
 
 // The vendor libraries of one machine. A library file that is not there does not load; an ADL
-// adapter without an answer for a method says "not supported".
+// adapter without an answer for a method says "not supported". A failing call still leaves values
+// in its out parameters, which must not count.
 struct Machine {
     bool nvml_in_system = false;
     std::map<std::string, std::string> environment;
@@ -121,30 +122,29 @@ struct Machine {
         };
         c.nvml_device_by_index = [this](EntryPoint e, std::uint32_t index, void*& device) {
             note("nvmlDeviceGetHandleByIndex_v2 " + std::to_string(index), e);
-            if (nvml_device == 0) device = index == 0 ? &gpu0 : nullptr;
+            device = index == 0 ? &gpu0 : nullptr;
             return nvml_device;
         };
         c.nvml_temperature = [this](EntryPoint e, void* device, std::uint32_t sensor,
                                     std::uint32_t& celsius) {
             note("nvmlDeviceGetTemperature sensor " + std::to_string(sensor) + device_note(device),
                  e);
-            if (nvml_temperature.status == 0)
-                celsius = static_cast<std::uint32_t>(nvml_temperature.value);
+            celsius = static_cast<std::uint32_t>(nvml_temperature.value);
             return nvml_temperature.status;
         };
         c.nvml_fan_speed = [this](EntryPoint e, void* device, std::uint32_t& percent) {
             note("nvmlDeviceGetFanSpeed" + device_note(device), e);
-            if (nvml_fan.status == 0) percent = static_cast<std::uint32_t>(nvml_fan.value);
+            percent = static_cast<std::uint32_t>(nvml_fan.value);
             return nvml_fan.status;
         };
         c.adl_create = [this](EntryPoint e, std::int32_t connected_only, void*& out) {
             note("ADL2_Main_Control_Create connected only " + std::to_string(connected_only), e);
-            if (adl_create == 0) out = adl_null_context ? nullptr : &context;
+            out = adl_null_context ? nullptr : &context;
             return adl_create;
         };
         c.adl_adapter_count = [this](EntryPoint e, void* ctx, std::int32_t& count) {
             note("ADL2_Adapter_NumberOfAdapters_Get" + context_note(ctx), e);
-            if (adl_adapters.status == 0) count = static_cast<std::int32_t>(adl_adapters.value);
+            count = static_cast<std::int32_t>(adl_adapters.value);
             return adl_adapters.status;
         };
         c.adl_pmlog = [this](EntryPoint e, void* ctx, std::int32_t adapter, PmLogRecord& record) {
@@ -155,11 +155,12 @@ struct Machine {
             note("ADL2_New_QueryPMLogData_Get " + std::to_string(adapter) + context_note(ctx) +
                      (fresh ? "" : " (record not fresh)"),
                  e);
-            const auto at = pmlog.find(adapter);
-            if (at == pmlog.end()) return adl_not_supported;
-            // A library fills every sensor it knows, not only the two the dock reads.
+            // A library fills every sensor it knows, not only the two the dock reads, and a failing
+            // call may leave anything behind.
             for (PmLogSensor& s : record.sensors)
                 s = {1, 77};
+            const auto at = pmlog.find(adapter);
+            if (at == pmlog.end()) return adl_not_supported;
             record.sensors[pmlog_edge_temperature] = at->second.edge;
             record.sensors[pmlog_fan_speed] = at->second.fan;
             return at->second.status;
@@ -183,8 +184,11 @@ struct Machine {
     static std::int32_t answer(const std::map<std::int32_t, Answer>& answers, std::int32_t adapter,
                                std::int32_t& value) {
         const auto at = answers.find(adapter);
-        if (at == answers.end()) return adl_not_supported;
-        if (at->second.status == 0) value = static_cast<std::int32_t>(at->second.value);
+        if (at == answers.end()) {
+            value = 77000;
+            return adl_not_supported;
+        }
+        value = static_cast<std::int32_t>(at->second.value);
         return at->second.status;
     }
 };
