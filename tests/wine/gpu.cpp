@@ -317,19 +317,6 @@ TEST(GpuLibraries, FoundWhereTheDriversPutThemAndReadThroughTheirEntryPoints) {
     }
 }
 
-void pump(DWORD ms) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (GetTickCount64() < until);
-}
-
 // A dock in this process, with settings in a folder of its own; its readers open as start-up
 // opens them, so the libraries must be in place before it is made.
 struct LocalDock {
@@ -349,7 +336,6 @@ struct LocalDock {
     }
     ~LocalDock() {
         if (hwnd) DestroyWindow(hwnd);
-        pump(50);
         destroy_dock(take_out(state_slot()));
     }
     LocalDock(const LocalDock&) = delete;
