@@ -18,6 +18,7 @@
 #include "core/labels.hpp"
 #include "core/names.hpp"
 #include "core/samplers.hpp"
+#include "gpu.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -203,18 +204,6 @@ std::vector<std::string> read_graphics_adapter_names() {
     }
     sort_adapters(names);
     return names;
-}
-
-// --- GPU vendor library ---
-
-GpuVendor open_gpu_vendor() {
-    return GpuVendor{};
-}
-std::optional<double> read_gpu_temp(GpuVendor&) {
-    return std::nullopt;
-}
-std::optional<std::string> read_gpu_fan_text(GpuVendor&) {
-    return std::nullopt;
 }
 
 // --- The snapshot's life ---

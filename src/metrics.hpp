@@ -25,7 +25,7 @@ inline constexpr char gpu_3d_counter_path[] = "\\GPU Engine(*engtype_3D)\\Utiliz
 
 // The long-lived readers (thermal zones, GPU vendor library) and the hardware labels.
 void open_metric_readers(MetricsSnapshot& metrics);
-// Closes the counter readers and releases the vendor library.
+// Closes the counter readers and forgets the vendor library (which stays loaded).
 void close_metric_readers(MetricsSnapshot& metrics);
 // The first CPU times, so that the first refresh has an interval to measure.
 void prime_cpu_load(MetricsSnapshot& metrics);
@@ -60,11 +60,6 @@ CpuTempQuery query_cpu_temp_service();
 std::optional<std::string> read_processor_name();
 // Adapter names without duplicates or virtual adapters, discrete adapters first.
 std::vector<std::string> read_graphics_adapter_names();
-
-// The GPU vendor library: none is loaded, so the GPU temperature and fan are absent.
-GpuVendor open_gpu_vendor();
-std::optional<double> read_gpu_temp(GpuVendor& vendor);
-std::optional<std::string> read_gpu_fan_text(GpuVendor& vendor);
 
 // The readers the refresh runs on the system.
 const MetricReaders& system_readers();

@@ -108,7 +108,7 @@ bool counts_now(const TrackedGauge& g, const MetricsSnapshot& s, bool panel_open
         case Counts::while_open:
             return panel_open;
         case Counts::while_open_with_vendor:
-            return panel_open && s.gpu_vendor.kind != GpuVendorKind::none;
+            return panel_open && s.gpu_vendor.kind() != GpuVendorKind::none;
     }
     return false;
 }
@@ -170,7 +170,7 @@ std::string format_rate(std::optional<double> bytes_per_second) {
 
 std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
     std::vector<Gauge> gauges;
-    const bool has_vendor = s.gpu_vendor.kind != GpuVendorKind::none;
+    const bool has_vendor = s.gpu_vendor.kind() != GpuVendorKind::none;
 
     gauges.push_back(
         reading_gauge("cpu", s.cpu_label, s.cpu_load, percent_text, tracked_level(s, "cpu")));

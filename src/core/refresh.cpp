@@ -67,13 +67,13 @@ void run_gpu_group(MetricsSnapshot& m, const RefreshView& dock, std::uint64_t no
     update_level(m.gpu_level, m.gpu_load, now);
 
     if (hidden_contains(dock.settings, "gpu_temp")) return;
-    if (m.gpu_vendor.kind == GpuVendorKind::none) {
+    if (m.gpu_vendor.kind() == GpuVendorKind::none) {
         m.gpu_temp.reset();
         m.gpu_fan_text.reset();
     } else {
         m.gpu_temp = readers.gpu_temp(m.gpu_vendor);
         // The temperature read may have found the library gone.
-        if (m.gpu_vendor.kind != GpuVendorKind::none) {
+        if (m.gpu_vendor.kind() != GpuVendorKind::none) {
             m.gpu_fan_text = readers.gpu_fan_text(m.gpu_vendor);
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gpu.hpp"
 #include "core/levels.hpp"
 #include "core/wire.hpp"
 
@@ -35,14 +36,6 @@ struct CounterReader {
     void* query = nullptr;
     void* counter = nullptr;
     std::vector<std::uint64_t> buffer;
-};
-
-// Which GPU vendor library the dock talks to: NVIDIA's, AMD's or none. The record holds only the
-// kind; the refresh reads a GPU temperature and fan text, and the gauges show them, only for a
-// kind other than none. The Windows reader loads no vendor library and always gives none.
-enum class GpuVendorKind : std::uint8_t { none, nvml, adl };
-struct GpuVendor {
-    GpuVendorKind kind = GpuVendorKind::none;
 };
 
 struct MemoryUse {

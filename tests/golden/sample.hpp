@@ -21,7 +21,7 @@ inline MetricsSnapshot every_kind_snapshot() {
     s.memory = MemoryUse{12 * gib + gib / 2, 16 * gib};
     s.ram_level = at(ram_level_settings, level_warning);
     s.gpu_load_reader = CounterReader{};  // open, no reading yet: waiting, no arc
-    s.gpu_vendor.kind = GpuVendorKind::nvml;
+    s.gpu_vendor.library = NvmlLibrary{};
     s.gpu_temp = 91.0;
     s.gpu_temp_level = at(gpu_temp_level_settings, level_critical);
     s.gpu_fan_text = "38%";

@@ -56,7 +56,7 @@ TEST(Gauges, AFullSnapshotInCatalogueOrder) {
     s.ram_level = at_level(ram_level_settings, level_normal);
     s.gpu_load = 99.6;
     s.gpu_level = at_level(gpu_level_settings, level_critical);
-    s.gpu_vendor.kind = GpuVendorKind::nvml;
+    s.gpu_vendor.library = NvmlLibrary{};
     s.gpu_temp = 64.4;
     s.gpu_temp_level = at_level(gpu_temp_level_settings, level_normal);
     s.gpu_fan_text = "41%";
@@ -120,14 +120,14 @@ TEST(Gauges, WaitingAndAbsentReadings) {
         {"gpu without a reader is absent", [](MetricsSnapshot&) {}, "gpu",
          "gpu | GPU | \u2014 | level 0"},
         {"gpu temperature unread waits without colour",
-         [](MetricsSnapshot& s) { s.gpu_vendor.kind = GpuVendorKind::adl; }, "gpu_temp",
+         [](MetricsSnapshot& s) { s.gpu_vendor.library = AdlLibrary{}; }, "gpu_temp",
          "gpu_temp | GPU \u00B0C | \u2026 | level 255"},
         {"no vendor library: no gpu temperature", [](MetricsSnapshot& s) { s.gpu_temp = 50.0; },
          "gpu_temp", nullptr},
         {"no vendor library: no gpu fan", [](MetricsSnapshot& s) { s.gpu_fan_text = "1200"; },
          "gpu_fan", nullptr},
         {"vendor without a fan text: no gpu fan",
-         [](MetricsSnapshot& s) { s.gpu_vendor.kind = GpuVendorKind::nvml; }, "gpu_fan", nullptr},
+         [](MetricsSnapshot& s) { s.gpu_vendor.library = NvmlLibrary{}; }, "gpu_fan", nullptr},
         {"service down: no cpu temperature", [](MetricsSnapshot& s) { s.cpu_temp = 50.0; },
          "cpu_temp", nullptr},
         {"service up without a reading", [](MetricsSnapshot& s) { s.cpu_temp_service_up = true; },
@@ -286,7 +286,7 @@ TEST(Gauges, WorstLevel) {
         {"the closed handle ignores the gpu",
          [](MetricsSnapshot& s) {
              s.gpu_level.level = 3;
-             s.gpu_vendor.kind = GpuVendorKind::nvml;
+             s.gpu_vendor.library = NvmlLibrary{};
              s.gpu_temp_level.level = 3;
              s.cpu_temp_level.level = 1;
          },
@@ -305,7 +305,7 @@ TEST(Gauges, WorstLevel) {
          0},
         {"gpu temperature with one",
          [](MetricsSnapshot& s) {
-             s.gpu_vendor.kind = GpuVendorKind::adl;
+             s.gpu_vendor.library = AdlLibrary{};
              s.gpu_temp_level.level = 2;
          },
          {},

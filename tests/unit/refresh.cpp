@@ -66,7 +66,7 @@ struct FakeSystem {
         };
         r.gpu_temp = [this](GpuVendor& v) {
             ++calls["gpu_temp"];
-            if (gpu_vendor_goes_away) v.kind = GpuVendorKind::none;
+            if (gpu_vendor_goes_away) v = GpuVendor{};
             return gpu_temp;
         };
         r.gpu_fan_text = [this](GpuVendor&) {
@@ -209,7 +209,7 @@ TEST(Refresh, CadenceOfTheFirstTicks) {
     };
     for (const auto& c : cases) {
         Dock d;
-        d.m.gpu_vendor.kind = GpuVendorKind::nvml;
+        d.m.gpu_vendor.library = NvmlLibrary{};
         if (c.open) {
             d.open(0);
         } else {
@@ -255,7 +255,7 @@ TEST(Refresh, AnHourOfTicks) {
     };
     for (const auto& c : cases) {
         Dock d;
-        d.m.gpu_vendor.kind = GpuVendorKind::adl;
+        d.m.gpu_vendor.library = AdlLibrary{};
         // Start-up's forced refresh at a tick count of one hour, then the timer.
         const std::uint64_t start = 3'600'000;
         if (c.open) d.open(start);
@@ -270,7 +270,7 @@ TEST(Refresh, AnHourOfTicks) {
 
 TEST(Refresh, ClosedDockDoesNoGpuNetworkOrWifiWorkEvenWhenForced) {
     Dock d;
-    d.m.gpu_vendor.kind = GpuVendorKind::nvml;
+    d.m.gpu_vendor.library = NvmlLibrary{};
     d.open(0);
     d.tick(5000);
     d.close();
@@ -415,7 +415,7 @@ TEST(Refresh, BoardTemperatureOutsideThePlausibleRangeOrWithoutReaderIsAbsent) {
 
 TEST(Refresh, PanelShownAndHidden) {
     Dock d;
-    d.m.gpu_vendor.kind = GpuVendorKind::nvml;
+    d.m.gpu_vendor.library = NvmlLibrary{};
     d.tick(0, true);
     d.system.take_calls();
 
@@ -576,7 +576,7 @@ TEST(Refresh, GpuGaugeRules) {
     struct Case {
         const char* name;
         std::vector<std::string> hidden = {};
-        GpuVendorKind vendor = GpuVendorKind::nvml;
+        GpuVendor vendor = {NvmlLibrary{}};
         bool vendor_goes_away = false;
         bool reader_opens = true;
         std::optional<double> sum = 40.0;
@@ -593,12 +593,12 @@ TEST(Refresh, GpuGaugeRules) {
          .load = 100.0,
          .level = level_critical},
         {.name = "no vendor library: no temperature and no fan",
-         .vendor = GpuVendorKind::none,
+         .vendor = {},
          .temp = std::nullopt,
          .fan = std::nullopt,
          .calls = "gpu_load"},
         {.name = "the library went away during the temperature read",
-         .vendor = GpuVendorKind::adl,
+         .vendor = {AdlLibrary{}},
          .vendor_goes_away = true,
          .fan = std::nullopt,
          .calls = "gpu_load gpu_temp"},
@@ -622,7 +622,7 @@ TEST(Refresh, GpuGaugeRules) {
     for (const auto& c : cases) {
         Dock d;
         d.settings.hidden = c.hidden;
-        d.m.gpu_vendor.kind = c.vendor;
+        d.m.gpu_vendor = c.vendor;
         d.system.gpu_vendor_goes_away = c.vendor_goes_away;
         d.system.gpu_reader_opens = c.reader_opens;
         d.system.gpu_sum = c.sum;
@@ -783,7 +783,7 @@ TEST(Refresh, DriveTrackersFollowTheReports) {
 // Nothing in the snapshot may grow with the number of ticks.
 TEST(Refresh, HundredThousandTicksKeepEveryArrayTheSameSize) {
     Dock d;
-    d.m.gpu_vendor.kind = GpuVendorKind::nvml;
+    d.m.gpu_vendor.library = NvmlLibrary{};
     d.system.cpu_temp = {CpuTempReply{55.0, {{0x00, 1200}, {0x01, 900}, {0xC0, 2400}}}, 0};
     const auto report = [] {
         return DriveReport{{{1000, 500, "NVMe", 'C'}, {2000, 100, "HDD", 'D'}}, {{0, 40.0}}};

@@ -114,7 +114,7 @@ TEST(MetricsReaders, CounterReadersGiveNoReadingRatherThanFailWhereWineHasNoCoun
     open_metric_readers(m);
     EXPECT_FALSE(m.cpu_label.empty());
     EXPECT_FALSE(m.gpu_label.empty());
-    EXPECT_EQ(m.gpu_vendor.kind, GpuVendorKind::none);
+    EXPECT_EQ(m.gpu_vendor.kind(), GpuVendorKind::none);
     close_metric_readers(m);
     EXPECT_FALSE(m.thermal_reader.has_value());
 }
