@@ -58,51 +58,16 @@ HFONT font_for(const PaintResources& r, FontRole role) {
     return nullptr;
 }
 
-// A 32-bit top-down section of the scene's size selected into a memory context compatible with the
-// screen, cleared to transparent.
-struct Frame {
-    UniqueDc dc;
-    UniqueBitmap bitmap;
-    HGDIOBJ previous = nullptr;
-    std::uint32_t* bits = nullptr;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    Frame() = default;
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
-    ~Frame() {
-        if (dc && previous) SelectObject(dc.get(), previous);
-    }
-
-    bool create(HDC screen, std::int32_t w, std::int32_t h) {
-        if (w <= 0 || h <= 0) return false;
-        dc.reset(CreateCompatibleDC(screen));
-        if (!dc) return false;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);  // 40
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;  // rows top to bottom
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* pixels = nullptr;
-        bitmap.reset(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
-        if (!bitmap || !pixels) return false;
-        bits = static_cast<std::uint32_t*>(pixels);
-        width = w;
-        height = h;
-        previous = SelectObject(dc.get(), bitmap.get());
-        std::memset(bits, 0, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-        return true;
-    }
-};
-
 // The system's part of a frame: the panel fill, the icon and every text. The device context is
 // saved and restored around it, so the fonts selected here are not left in it.
-void system_phase(HDC dc, const Scene& scene, const PaintResources& resources) {
+// Texts are drawn after the fill and the icon (they never overlap the icon), grouped by font, so
+// that each font is selected once per frame: selecting a font is not free, and under Wine it
+// costs a round of X resource look-ups.
+void system_phase(HDC dc, const Scene& scene, const PaintResources& resources,
+                  std::u16string& text_buffer) {
     const int saved = SaveDC(dc);
     bool any = false;
+    bool texts = false;
     for (const SceneStep& step : scene.steps) {
         if (const auto* f = std::get_if<FillStep>(&step)) {
             fill(dc, to_rect(f->rect), f->colour);
@@ -114,22 +79,42 @@ void system_phase(HDC dc, const Scene& scene, const PaintResources& resources) {
                            nullptr, DI_NORMAL);
             }
             any = true;
-        } else if (const auto* t = std::get_if<TextStep>(&step)) {
-            draw_text(dc, t->text, to_rect(t->box), font_for(resources, t->font), t->colour,
-                      t->flags);
-            any = true;
+        } else if (std::holds_alternative<TextStep>(step)) {
+            texts = true;
         }
+    }
+    if (texts) {
+        for (const FontRole role :
+             {FontRole::value, FontRole::label, FontRole::detail, FontRole::icon}) {
+            bool selected = false;
+            for (const SceneStep& step : scene.steps) {
+                const auto* t = std::get_if<TextStep>(&step);
+                if (!t || t->font != role) continue;
+                if (!selected) {
+                    if (HFONT font = font_for(resources, role)) SelectObject(dc, font);
+                    selected = true;
+                }
+                SetTextColor(dc, system_colour(t->colour));
+                to_utf16(t->text, text_buffer);
+                RECT box = to_rect(t->box);
+                DrawTextW(dc, reinterpret_cast<const wchar_t*>(text_buffer.data()),
+                          static_cast<int>(text_buffer.size()), &box, t->flags);
+            }
+        }
+        any = true;
     }
     // Everything the system queued must be in the pixels before the rasteriser reads them.
     if (any) GdiFlush();
     if (saved) RestoreDC(dc, saved);
 }
 
-bool compose_into(Frame& frame, HDC screen, const Scene& scene, const PaintResources& resources) {
-    if (!frame.create(screen, scene.width, scene.height)) return false;
-    system_phase(frame.dc.get(), scene, resources);
-    Canvas canvas{frame.bits, frame.width, frame.height,
-                  static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height)};
+bool compose_into(FrameSurface& frame, HDC screen, const Scene& scene,
+                  const PaintResources& resources) {
+    if (!frame.fit(screen, scene.width, scene.height)) return false;
+    system_phase(frame.dc(), scene, resources, frame.text_buffer);
+    Canvas canvas{
+        frame.bits(), frame.width(), frame.height(),
+        static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height())};
     draw_shapes(scene, canvas);
     return true;
 }
@@ -154,25 +139,67 @@ PaintResources create_paint_resources(float scale) {
     return r;
 }
 
+FrameSurface::~FrameSurface() {
+    release();
+}
+
+void FrameSurface::release() {
+    if (dc_ && previous_) SelectObject(dc_.get(), previous_);
+    previous_ = nullptr;
+    bitmap_.reset();
+    dc_.reset();
+    bits_ = nullptr;
+    width_ = height_ = 0;
+}
+
+bool FrameSurface::fit(HDC screen, std::int32_t w, std::int32_t h) {
+    if (w <= 0 || h <= 0) return false;
+    if (!dc_ || w != width_ || h != height_) {
+        release();
+        dc_.reset(CreateCompatibleDC(screen));
+        if (!dc_) return false;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;  // rows top to bottom
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* pixels = nullptr;
+        bitmap_.reset(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+        if (!bitmap_ || !pixels) {
+            release();
+            return false;
+        }
+        bits_ = static_cast<std::uint32_t*>(pixels);
+        width_ = w;
+        height_ = h;
+        previous_ = SelectObject(dc_.get(), bitmap_.get());
+    }
+    // Every frame starts transparent; the system must be done with the section first.
+    GdiFlush();
+    std::memset(bits_, 0, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    return true;
+}
+
 std::optional<std::vector<std::uint32_t>> compose_pixels(const Scene& scene,
                                                          const PaintResources& resources) {
     WindowDc screen(nullptr);
-    Frame frame;
+    FrameSurface frame;
     if (!screen || !compose_into(frame, screen.get(), scene, resources)) return std::nullopt;
     return std::vector<std::uint32_t>(
-        frame.bits, frame.bits + static_cast<std::size_t>(frame.width) * frame.height);
+        frame.bits(), frame.bits() + static_cast<std::size_t>(frame.width()) * frame.height());
 }
 
 bool compose_frame(HWND hwnd, const Rect& window, const Scene& scene,
-                   const PaintResources& resources) {
+                   const PaintResources& resources, FrameSurface& frame) {
     WindowDc screen(nullptr);
-    Frame frame;
     if (!screen || !compose_into(frame, screen.get(), scene, resources)) return false;
     POINT destination{window.left, window.top};
-    SIZE size{frame.width, frame.height};
+    SIZE size{frame.width(), frame.height()};
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    UpdateLayeredWindow(hwnd, screen.get(), &destination, &size, frame.dc.get(), &source, 0, &blend,
+    UpdateLayeredWindow(hwnd, screen.get(), &destination, &size, frame.dc(), &source, 0, &blend,
                         ULW_ALPHA);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,11 +36,43 @@ PaintResources create_paint_resources(float scale);
 std::optional<std::vector<std::uint32_t>> compose_pixels(const Scene& scene,
                                                          const PaintResources& resources);
 
-// Composes the scene and hands it to the window at `window` (screen pixels) with per-pixel alpha;
-// the one call moves, sizes and repaints the window. False when the frame could not be made (the
-// window keeps its previous image).
+// The surface frames are composed in: a 32-bit top-down section selected into a memory context
+// compatible with the screen. It is kept from frame to frame while the size stays, so that an
+// open panel's repaint makes no new section; a new size makes a new one.
+class FrameSurface {
+public:
+    FrameSurface() = default;
+    ~FrameSurface();
+    FrameSurface(const FrameSurface&) = delete;
+    FrameSurface& operator=(const FrameSurface&) = delete;
+
+    // A cleared (transparent) section of this size, made anew only when the size differs. False
+    // when it could not be made; the surface is empty then.
+    bool fit(HDC screen, std::int32_t width, std::int32_t height);
+    // Gives the section back (a display scale change, the end).
+    void release();
+
+    HDC dc() const { return dc_.get(); }
+    std::uint32_t* bits() const { return bits_; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+    std::u16string text_buffer;  // reused for each text's conversion
+
+private:
+    UniqueDc dc_;
+    UniqueBitmap bitmap_;
+    HGDIOBJ previous_ = nullptr;
+    std::uint32_t* bits_ = nullptr;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+};
+
+// Composes the scene into the surface and hands it to the window at `window` (screen pixels) with
+// per-pixel alpha; the one call moves, sizes and repaints the window. False when the frame could
+// not be made (the window keeps its previous image).
 bool compose_frame(HWND hwnd, const Rect& window, const Scene& scene,
-                   const PaintResources& resources);
+                   const PaintResources& resources, FrameSurface& surface);
 
 // UTF-8 text in `font` and colour 0xRRGGBB, with the system's text format flags.
 void draw_text(HDC dc, std::string_view utf8, const RECT& box, HFONT font, std::uint32_t colour,

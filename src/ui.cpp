@@ -100,7 +100,7 @@ void paint(DockState& s, bool force) {
                               static_cast<std::int32_t>(signature.gauges.size()), s.row_pitch);
     if (!s.placement.panel_valid) s.placement.panel = Rect{};
     compose_frame(s.hwnd, s.placement.window,
-                  describe_frame(s, signature.gauges, signature.worst_level), s.paint);
+                  describe_frame(s, signature.gauges, signature.worst_level), s.paint, s.surface);
     // Kept even when the frame could not be made, so an unchanged paint does not try again.
     s.frame_cache = std::move(signature);
 }
@@ -151,6 +151,7 @@ void relayout(DockState& s) {
         // The old set goes first, so that only one set of fonts exists at a time.
         s.paint = PaintResources{};
         s.paint = create_paint_resources(new_scale);
+        s.surface.release();
     }
     clamp_position(s.settings, s.scale);
     paint(s, true);

@@ -40,6 +40,7 @@ struct DockState {
     std::optional<FrameCache> frame_cache;
     HWND hwnd = nullptr;
     PaintResources paint;
+    FrameSurface surface;  // the last frame's section, reused while the window's size stays
     std::uint64_t last_interaction_ms = 0;
     float scale = 1.0f;
     bool panel_open = false;

@@ -80,6 +80,12 @@ void append_utf8(std::string& out, char32_t c) {
 
 std::u16string to_utf16(std::string_view utf8) {
     std::u16string out;
+    to_utf16(utf8, out);
+    return out;
+}
+
+void to_utf16(std::string_view utf8, std::u16string& out) {
+    out.clear();
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         const Utf8Step step = decode_utf8_at(utf8, pos);
@@ -93,7 +99,6 @@ std::u16string to_utf16(std::string_view utf8) {
             out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
         }
     }
-    return out;
 }
 
 std::string to_utf8(std::u16string_view utf16) {

@@ -27,6 +27,8 @@ void append_utf8(std::string& out, char32_t c);
 // Characters above U+FFFF become surrogate pairs; each invalid sequence (bad lead byte, truncated,
 // overlong, encoded surrogate, beyond U+10FFFF) becomes one U+FFFD per maximal subpart.
 std::u16string to_utf16(std::string_view utf8);
+// The same into `out`, replacing what it held and keeping its capacity.
+void to_utf16(std::string_view utf8, std::u16string& out);
 
 // Pairs of surrogates are joined; each unpaired surrogate becomes U+FFFD.
 std::string to_utf8(std::u16string_view utf16);

@@ -282,6 +282,46 @@ TEST(Paint, AnUnforcedPaintOfTheSameFrameDrawsNothing) {
     EXPECT_EQ(window_at(), placed);
 }
 
+TEST(Paint, RepaintsOfTheSameSizeReuseTheFrameSurfaceAndANewSizeMakesANewOne) {
+    TestWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    PaintedState painted(window.hwnd, 1.0f);
+    DockState& state = *painted.state;
+    state.metrics = every_kind_snapshot();
+    state.settings.position_known = true;
+    state.settings.x = 600;
+    state.settings.y = 500;
+    state.panel_open = true;
+    paint(state, true);
+    const HDC dc = state.surface.dc();
+    const std::uint32_t* bits = state.surface.bits();
+    ASSERT_NE(dc, nullptr);
+    const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+
+    for (int i = 0; i < 200; ++i) {
+        state.metrics.cpu_load = i % 100;  // a new value text each time, the same size
+        paint(state, false);
+    }
+    EXPECT_EQ(state.surface.dc(), dc) << "the same context";
+    EXPECT_EQ(state.surface.bits(), bits) << "the same section";
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects);
+
+    // What is on the window is the last frame, drawn from a cleared section.
+    const Scene scene =
+        describe_frame(state, state.frame_cache->gauges, state.frame_cache->worst_level);
+    const auto fresh = compose_pixels(scene, state.paint);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(std::equal(fresh->begin(), fresh->end(), state.surface.bits()))
+        << "a reused section holds exactly what a new one would";
+
+    state.settings.hidden = {"cpu"};  // one gauge fewer: another size
+    paint(state, false);
+    EXPECT_NE(state.surface.width() * 10000 + state.surface.height(),
+              scene.width * 10000 + scene.height);
+    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects)
+        << "the old section went with the new one's making";
+}
+
 TEST(Paint, TheDockStartsAsItsHandleAtTheDefaultCorner) {
     // Everything that could colour the handle is hidden, so it shows level none (grey) whatever
     // this machine reads.
