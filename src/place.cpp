@@ -26,8 +26,13 @@ BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
 
 std::vector<Monitor> current_monitors() {
     std::vector<Monitor> monitors;
-    EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
+    current_monitors(monitors);
     return monitors;
+}
+
+void current_monitors(std::vector<Monitor>& monitors) {
+    monitors.clear();
+    EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&monitors));
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() {
@@ -62,10 +67,11 @@ void set_flow(Settings& settings, Flow flow, float scale) {
 }
 
 Placement place_frame(const Settings& settings, float scale, bool panel_open,
-                      std::int32_t gauge_count, float row_pitch) {
+                      std::int32_t gauge_count, float row_pitch, std::vector<Monitor>& monitors) {
+    current_monitors(monitors);
     return place_window(
         {settings.flow, scale, panel_open, settings.x, settings.y, gauge_count, row_pitch},
-        current_monitors());
+        monitors);
 }
 
 }  // namespace brim

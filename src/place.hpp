@@ -13,8 +13,9 @@
 
 namespace brim {
 
-// The displays with their whole and work rectangles.
+// The displays with their whole and work rectangles; the second form fills a list it reuses.
 std::vector<Monitor> current_monitors();
+void current_monitors(std::vector<Monitor>& monitors);
 
 // The cursor in screen pixels; nothing when it cannot be read.
 std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position();
@@ -30,8 +31,9 @@ bool summon_position(Settings& settings, float scale);
 // then kept on a monitor and the flow stored.
 void set_flow(Settings& settings, Flow flow, float scale);
 
-// The window, handle, panel and grid of a frame with this many gauges at the saved position.
+// The window, handle, panel and grid of a frame with this many gauges at the saved position, over
+// the monitors, which it reads into the list it is given.
 Placement place_frame(const Settings& settings, float scale, bool panel_open,
-                      std::int32_t gauge_count, float row_pitch);
+                      std::int32_t gauge_count, float row_pitch, std::vector<Monitor>& monitors);
 
 }  // namespace brim

@@ -71,7 +71,9 @@ void refresh(DockState& s, std::uint64_t now, bool force) {
     if (outcome.connection_changed) s.frame_cache.reset();
 }
 
-Scene describe_frame(const DockState& s, std::span<const Gauge> gauges, Level worst) {
+namespace {
+
+SceneInput scene_input(const DockState& s, std::span<const Gauge> gauges, Level worst) {
     SceneInput in;
     in.scale = s.scale;
     in.flow = s.settings.flow;
@@ -88,21 +90,31 @@ Scene describe_frame(const DockState& s, std::span<const Gauge> gauges, Level wo
     in.flash_button = s.flash_button;
     in.flash_color = s.flash_color;
     in.worst_level = worst;
-    return build_scene(in);
+    return in;
+}
+
+}  // namespace
+
+Scene describe_frame(const DockState& s, std::span<const Gauge> gauges, Level worst) {
+    return build_scene(scene_input(s, gauges, worst));
 }
 
 void paint(DockState& s, bool force) {
-    FrameCache signature = frame_signature(s.metrics, s.settings, s.panel_open, s.scale);
+    FrameCache& signature = s.next_frame;
+    frame_signature(s.metrics, s.settings, s.panel_open, s.scale, signature);
     if (!force && s.frame_cache && same_frame(*s.frame_cache, signature)) return;
 
     s.row_pitch = row_pitch_for(signature.gauges);
-    s.placement = place_frame(s.settings, s.scale, s.panel_open,
-                              static_cast<std::int32_t>(signature.gauges.size()), s.row_pitch);
+    s.placement =
+        place_frame(s.settings, s.scale, s.panel_open,
+                    static_cast<std::int32_t>(signature.gauges.size()), s.row_pitch, s.monitors);
     if (!s.placement.panel_valid) s.placement.panel = Rect{};
-    compose_frame(s.hwnd, s.placement.window,
-                  describe_frame(s, signature.gauges, signature.worst_level), s.paint, s.surface);
-    // Kept even when the frame could not be made, so an unchanged paint does not try again.
-    s.frame_cache = std::move(signature);
+    build_scene(scene_input(s, signature.gauges, signature.worst_level), s.scene);
+    compose_frame(s.hwnd, s.placement.window, s.scene, s.paint, s.surface);
+    // Kept even when the frame could not be made, so an unchanged paint does not try again. The
+    // old cache becomes the next signature's storage.
+    if (!s.frame_cache) s.frame_cache.emplace();
+    std::swap(*s.frame_cache, s.next_frame);
 }
 
 // ---- Placement and panel visibility ----

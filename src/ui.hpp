@@ -38,6 +38,11 @@ struct DockState {
     Placement placement;
     float row_pitch = 0.0f;
     std::optional<FrameCache> frame_cache;
+    // What a paint builds each time, kept so that a steady repaint allocates nothing: the next
+    // frame's signature (swapped with the cache when it is drawn), its scene and the monitors.
+    FrameCache next_frame;
+    Scene scene;
+    std::vector<Monitor> monitors;
     HWND hwnd = nullptr;
     PaintResources paint;
     FrameSurface surface;  // the last frame's section, reused while the window's size stays

@@ -8,13 +8,23 @@ namespace brim {
 
 FrameCache frame_signature(const MetricsSnapshot& metrics, const Settings& settings,
                            bool panel_open, float scale) {
-    std::vector<Gauge> gauges;
+    FrameCache signature;
+    frame_signature(metrics, settings, panel_open, scale, signature);
+    return signature;
+}
+
+void frame_signature(const MetricsSnapshot& metrics, const Settings& settings, bool panel_open,
+                     float scale, FrameCache& signature) {
+    signature.scale_percent = scale_percent(scale);
+    signature.panel_open = panel_open;
+    signature.pinned = settings.pinned;
+    signature.worst_level = worst_level(metrics, settings, panel_open);
     if (panel_open) {
-        gauges = build_gauges(metrics);
-        remove_hidden(gauges, settings);
+        build_gauges(metrics, signature.gauges);
+        remove_hidden(signature.gauges, settings);
+    } else {
+        signature.gauges.clear();
     }
-    return FrameCache{scale_percent(scale), panel_open, settings.pinned,
-                      worst_level(metrics, settings, panel_open), std::move(gauges)};
 }
 
 std::uint32_t scale_percent(float scale) {

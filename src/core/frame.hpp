@@ -23,6 +23,9 @@ std::uint32_t scale_percent(float scale);
 // The signature of the frame the dock shows now: the visible gauges only while the panel is open.
 FrameCache frame_signature(const MetricsSnapshot& metrics, const Settings& settings,
                            bool panel_open, float scale);
+// The same into `signature`, reusing its gauge list.
+void frame_signature(const MetricsSnapshot& metrics, const Settings& settings, bool panel_open,
+                     float scale, FrameCache& signature);
 
 // Same length and, pair by pair, the same key, label, value text, level and bar flag, the same
 // bar fill when there is a bar, and the same detail text or none on both.

@@ -25,13 +25,39 @@ std::uint8_t bar_from(double v) {
     return static_cast<std::uint8_t>(std::clamp(round_i32(v), 0, 100));
 }
 
+// Hands out the gauges of a list in order, reusing the elements (and their texts' capacity) that
+// the list held from the last time, so that building the same kind of list again allocates
+// nothing. Elements not handed out are dropped at the end.
+class GaugeWriter {
+public:
+    explicit GaugeWriter(std::vector<Gauge>& out) : out_(out) {}
+    ~GaugeWriter() { out_.resize(used_); }
+    GaugeWriter(const GaugeWriter&) = delete;
+    GaugeWriter& operator=(const GaugeWriter&) = delete;
+
+    Gauge& next(std::string_view key, std::string_view label) {
+        if (used_ == out_.size()) out_.emplace_back();
+        Gauge& g = out_[used_++];
+        g.key.assign(key);
+        g.label.assign(label);
+        g.value_text.clear();
+        g.detail_text.reset();
+        g.has_bar = false;
+        g.bar_percent = 0;
+        g.level = level_none;
+        return g;
+    }
+
+private:
+    std::vector<Gauge>& out_;
+    std::size_t used_ = 0;
+};
+
 // A percentage or temperature gauge: with a reading it shows the value, fills the ring by the
 // rounded reading and takes the tracker's level; without one it shows "—" in no colour.
-Gauge reading_gauge(std::string key, std::string label, std::optional<double> reading,
-                    std::string (*text)(double), Level level) {
-    Gauge g;
-    g.key = std::move(key);
-    g.label = std::move(label);
+Gauge& reading_gauge(GaugeWriter& out, std::string_view key, std::string_view label,
+                     std::optional<double> reading, std::string (*text)(double), Level level) {
+    Gauge& g = out.next(key, label);
     if (reading) {
         g.value_text = text(*reading);
         g.has_bar = true;
@@ -44,13 +70,11 @@ Gauge reading_gauge(std::string key, std::string label, std::optional<double> re
 }
 
 // A gauge that only shows a text: no arc, no colour of its own.
-Gauge text_gauge(std::string key, std::string label, std::string value) {
-    Gauge g;
-    g.key = std::move(key);
-    g.label = std::move(label);
-    g.value_text = std::move(value);
+void text_gauge(GaugeWriter& out, std::string_view key, std::string_view label,
+                std::string_view value) {
+    Gauge& g = out.next(key, label);
+    g.value_text.assign(value);
     g.level = level_neutral;
-    return g;
 }
 
 // used * 100 / total; nothing when the total is 0 (the readers never hand one over, and a
@@ -170,19 +194,23 @@ std::string format_rate(std::optional<double> bytes_per_second) {
 
 std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
     std::vector<Gauge> gauges;
+    build_gauges(s, gauges);
+    return gauges;
+}
+
+void build_gauges(const MetricsSnapshot& s, std::vector<Gauge>& gauges) {
+    GaugeWriter out(gauges);
     const bool has_vendor = s.gpu_vendor.kind() != GpuVendorKind::none;
 
-    gauges.push_back(
-        reading_gauge("cpu", s.cpu_label, s.cpu_load, percent_text, tracked_level(s, "cpu")));
+    reading_gauge(out, "cpu", s.cpu_label, s.cpu_load, percent_text, tracked_level(s, "cpu"));
 
     const std::optional<double> ram =
         s.memory ? percent_of(s.memory->used, s.memory->total) : std::nullopt;
-    Gauge& memory = gauges.emplace_back(
-        reading_gauge("ram", "RAM", ram, percent_text, tracked_level(s, "ram")));
+    Gauge& memory = reading_gauge(out, "ram", "RAM", ram, percent_text, tracked_level(s, "ram"));
     if (ram) memory.detail_text = format_size(s.memory->used, s.memory->total);
 
-    Gauge& gpu = gauges.emplace_back(
-        reading_gauge("gpu", s.gpu_label, s.gpu_load, percent_text, tracked_level(s, "gpu")));
+    Gauge& gpu =
+        reading_gauge(out, "gpu", s.gpu_label, s.gpu_load, percent_text, tracked_level(s, "gpu"));
     if (!s.gpu_load && s.gpu_load_reader) {
         // The reader is open but its first rate comes only with the next GPU group.
         gpu.value_text = waiting_text;
@@ -190,35 +218,35 @@ std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
     }
 
     if (has_vendor) {
-        Gauge& temp = gauges.emplace_back(reading_gauge(
-            "gpu_temp", "GPU \u00B0C", s.gpu_temp, degrees_text, tracked_level(s, "gpu_temp")));
+        Gauge& temp = reading_gauge(out, "gpu_temp", "GPU \u00B0C", s.gpu_temp, degrees_text,
+                                    tracked_level(s, "gpu_temp"));
         if (!s.gpu_temp) {
             temp.value_text = waiting_text;
             temp.level = level_neutral;
         }
-        if (s.gpu_fan_text) gauges.push_back(text_gauge("gpu_fan", "GPU fan", *s.gpu_fan_text));
+        if (s.gpu_fan_text) text_gauge(out, "gpu_fan", "GPU fan", *s.gpu_fan_text);
     }
 
     for (const FanReading& fan : s.fans) {
-        gauges.push_back(text_gauge("fan" + format_int(fan_tag_index(fan.tag)), fan_label(fan.tag),
-                                    format_int(fan.rpm)));
+        text_gauge(out, "fan" + format_int(fan_tag_index(fan.tag)), fan_label(fan.tag),
+                   format_int(fan.rpm));
     }
 
     if (s.cpu_temp_service_up) {
-        gauges.push_back(reading_gauge("cpu_temp", "CPU \u00B0C", s.cpu_temp, degrees_text,
-                                       tracked_level(s, "cpu_temp")));
+        reading_gauge(out, "cpu_temp", "CPU \u00B0C", s.cpu_temp, degrees_text,
+                      tracked_level(s, "cpu_temp"));
     }
-    gauges.push_back(reading_gauge("board_temp", "Board \u00B0C", s.board_temp, degrees_text,
-                                   tracked_level(s, "board_temp")));
+    reading_gauge(out, "board_temp", "Board \u00B0C", s.board_temp, degrees_text,
+                  tracked_level(s, "board_temp"));
 
     for (const DriveTemp& t : s.disk_temps) {
         const std::string label = s.disk_temps.size() == 1
                                       ? std::string("SSD \u00B0C")
                                       : "Drive" + format_int(t.disk) + " \u00B0C";
         const LevelTracker* tracker = disk_temp_tracker(s, t.disk);
-        gauges.push_back(reading_gauge(disk_temp_key(t.disk), label,
-                                       tracker ? std::optional<double>(t.celsius) : std::nullopt,
-                                       degrees_text, tracker ? tracker->level : level_none));
+        reading_gauge(out, disk_temp_key(t.disk), label,
+                      tracker ? std::optional<double>(t.celsius) : std::nullopt, degrees_text,
+                      tracker ? tracker->level : level_none);
     }
 
     for (const DriveSpace& d : s.drives) {
@@ -227,28 +255,23 @@ std::vector<Gauge> build_gauges(const MetricsSnapshot& s) {
         const std::uint64_t used = d.total > d.free ? d.total - d.free : 0;
         const LevelTracker* tracker = drive_tracker(s, d.letter);
         const std::optional<double> in_use = tracker ? percent_of(used, d.total) : std::nullopt;
-        Gauge& g =
-            gauges.emplace_back(reading_gauge(drive_key(d.letter), std::move(label), in_use,
-                                              percent_text, tracker ? tracker->level : level_none));
+        Gauge& g = reading_gauge(out, drive_key(d.letter), label, in_use, percent_text,
+                                 tracker ? tracker->level : level_none);
         if (in_use) g.detail_text = format_size(used, d.total);
     }
 
     if (s.battery) {
-        Gauge g;
-        g.key = "battery";
-        g.label = "Battery";
+        Gauge& g = out.next("battery", "Battery");
         g.value_text = format_int(s.battery->percent) + "%";  // charging is not shown
         g.has_bar = true;
         g.bar_percent = std::min<std::uint8_t>(s.battery->percent, 100);
         g.level = tracked_level(s, "battery");
-        gauges.push_back(std::move(g));
     }
 
     const auto down = s.net_rate ? std::optional<double>(s.net_rate->down) : std::nullopt;
     const auto up = s.net_rate ? std::optional<double>(s.net_rate->up) : std::nullopt;
-    gauges.push_back(text_gauge("net_down", "Net \u2193", format_rate(down)));
-    gauges.push_back(text_gauge("net_up", "Net \u2191", format_rate(up)));
-    return gauges;
+    text_gauge(out, "net_down", "Net \u2193", format_rate(down));
+    text_gauge(out, "net_up", "Net \u2191", format_rate(up));
 }
 
 void remove_hidden(std::vector<Gauge>& gauges, const Settings& settings) {

@@ -37,6 +37,9 @@ std::uint32_t level_colour(std::uint8_t level);
 
 // Every gauge of the snapshot, in catalogue order; nothing is hidden here.
 std::vector<Gauge> build_gauges(const MetricsSnapshot& snapshot);
+// The same into `gauges`, reusing its elements and their texts' capacity, so that a steady repaint
+// does not allocate.
+void build_gauges(const MetricsSnapshot& snapshot, std::vector<Gauge>& gauges);
 
 // Removes, keeping the order, every gauge whose key the settings hide.
 void remove_hidden(std::vector<Gauge>& gauges, const Settings& settings);

@@ -2,6 +2,7 @@
 // the program prints (fixed with a precision, and shortest round trip).
 #include "core/number.hpp"
 
+#include <array>
 #include <cmath>
 
 namespace brim {
@@ -83,7 +84,15 @@ bool elapsed_at_least(std::uint64_t now, std::uint64_t stamp, std::uint64_t ms) 
 std::string format_fixed(double v, int decimals) {
     if (auto text = special_text(v)) return *text;
     if (decimals < 0) decimals = 0;
-    // The largest double has 309 integer digits; sign, point and the decimals come on top.
+    // The largest double has 309 integer digits; sign, point and the decimals come on top. The
+    // usual few decimals are written on the stack, so that a short result allocates nothing.
+    constexpr int stack_decimals = 24;
+    if (decimals <= stack_decimals) {
+        std::array<char, 320 + stack_decimals> buffer;
+        const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
+                                     std::chars_format::fixed, decimals);
+        return std::string(buffer.data(), r.ptr);
+    }
     std::string out(320 + static_cast<std::size_t>(decimals), '\0');
     const auto r =
         std::to_chars(out.data(), out.data() + out.size(), v, std::chars_format::fixed, decimals);

@@ -147,6 +147,12 @@ bool is_system_step(const SceneStep& step) {
 
 Scene build_scene(const SceneInput& in) {
     Scene scene;
+    build_scene(in, scene);
+    return scene;
+}
+
+void build_scene(const SceneInput& in, Scene& scene) {
+    scene.steps.clear();
     const Rect& window = in.placement.window;
     scene.width = trunc_i32(static_cast<double>(window.right) - window.left);
     scene.height = trunc_i32(static_cast<double>(window.bottom) - window.top);
@@ -162,7 +168,6 @@ Scene build_scene(const SceneInput& in) {
         add_panel_shapes(scene, in, grid, panel);
     }
     add_handle(scene, in);
-    return scene;
 }
 
 void draw_shapes(const Scene& scene, Canvas& canvas) {

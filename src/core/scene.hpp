@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -46,7 +47,7 @@ struct IconStep {
     friend bool operator==(const IconStep&, const IconStep&) = default;
 };
 struct TextStep {
-    std::string text;  // UTF-8
+    std::string_view text;  // UTF-8, into the gauges the scene was built from (or a constant)
     Rect box;
     FontRole font = FontRole::value;
     std::uint32_t colour = 0;
@@ -113,7 +114,11 @@ struct SceneInput {
     std::uint8_t worst_level = 0;
 };
 
+// The scene's texts point into the input's gauges, which must outlive it.
 Scene build_scene(const SceneInput& input);
+// The same into `scene`, keeping the capacity of its step list, so that a steady repaint does not
+// allocate.
+void build_scene(const SceneInput& input, Scene& scene);
 
 // Carries out the rasteriser's steps of the scene, in order; the system's steps are skipped.
 void draw_shapes(const Scene& scene, Canvas& canvas);

@@ -13,41 +13,15 @@
 #include "core/gauges.hpp"
 #include "core/messages.hpp"
 #include "core/worker.hpp"
+#include "allocations.hpp"
 #include "harness.hpp"
 #include "mailbox.hpp"
 #include "metrics.hpp"
 #include "place.hpp"
 #include "ui.hpp"
 
-// The last blocks freed by the program, so that a test can see a record being freed.
-namespace {
-std::array<std::atomic<void*>, 256> freed_blocks{};
-std::atomic<unsigned> freed_next{0};
-}  // namespace
-
-void operator delete(void* p) noexcept {
-    if (p) freed_blocks[freed_next.fetch_add(1) % freed_blocks.size()] = p;
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-
 namespace brim::test {
 namespace {
-
-// Forgets the blocks freed so far: called once a record is made, so that an earlier block at the
-// same address does not count as the record being freed.
-void forget_freed() {
-    for (auto& slot : freed_blocks)
-        slot = nullptr;
-}
-
-bool was_freed(const void* p) {
-    for (const auto& slot : freed_blocks)
-        if (slot.load() == p) return true;
-    return false;
-}
 
 void pump(DWORD ms) {
     const ULONGLONG until = GetTickCount64() + ms;

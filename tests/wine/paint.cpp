@@ -15,6 +15,7 @@
 #include "core/frame.hpp"
 #include "core/gauges.hpp"
 #include "core/settings.hpp"
+#include "allocations.hpp"
 #include "harness.hpp"
 #include "paint.hpp"
 #include "place.hpp"
@@ -320,6 +321,34 @@ TEST(Paint, RepaintsOfTheSameSizeReuseTheFrameSurfaceAndANewSizeMakesANewOne) {
               scene.width * 10000 + scene.height);
     EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects)
         << "the old section went with the new one's making";
+}
+
+TEST(Paint, ASteadyOpenRepaintAllocatesNothing) {
+    TestWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    PaintedState painted(window.hwnd, 1.5f);
+    DockState& state = *painted.state;
+    state.metrics = every_kind_snapshot();
+    state.settings.position_known = true;
+    state.settings.x = 600;
+    state.settings.y = 300;
+    state.panel_open = true;
+    // A first round gives every buffer its size.
+    for (int i = 0; i < 10; ++i) {
+        state.metrics.cpu_load = 10 + i;
+        paint(state, false);
+    }
+    const std::uint64_t before = allocations();
+    for (int i = 0; i < 1000; ++i) {
+        // Changing values: every paint draws a new frame.
+        state.metrics.cpu_load = i % 100;
+        state.metrics.net_rate = NetRate{1024.0 * (i % 50), 512.0 * (i % 7)};
+        state.metrics.board_temp = 30 + i % 20;
+        paint(state, false);
+    }
+    EXPECT_EQ(allocations() - before, 0u) << "blocks allocated over 1000 repaints";
+    ASSERT_TRUE(state.frame_cache);
+    EXPECT_EQ(state.frame_cache->gauges.front().value_text, "99%") << "the last frame was drawn";
 }
 
 TEST(Paint, TheDockStartsAsItsHandleAtTheDefaultCorner) {
