@@ -278,7 +278,7 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     dock.state().busy_button = result_source::wifi;
 
     auto* failure = new WorkerResult{
-        result_kind::failed, "The network \"Home\" could not be joined.", result_source::wifi};
+        result_kind::failed, "The network \"Home\" could not be joined.", result_source::wifi, {}};
     {
         MessageBoxWatcher watcher;
         SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(failure));
@@ -293,7 +293,7 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     EXPECT_EQ(dock.state().flash_color, 0xEF4444u);
 
     auto* success =
-        new WorkerResult{result_kind::succeeded, "Headphones", result_source::bluetooth};
+        new WorkerResult{result_kind::succeeded, "Headphones", result_source::bluetooth, {}};
     {
         MessageBoxWatcher watcher;
         SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(success));
@@ -313,7 +313,7 @@ TEST(DockProc, RecordsAreFreedWhenTheStateIsInUseOrGone) {
     ASSERT_NE(dock.hwnd, nullptr);
     {
         SlotUse<DockState> busy(state_slot());
-        auto* result = new WorkerResult{result_kind::succeeded, "x", result_source::wifi};
+        auto* result = new WorkerResult{result_kind::succeeded, "x", result_source::wifi, {}};
         SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(result));
         EXPECT_TRUE(was_freed(result));
         EXPECT_FALSE(busy->flash) << "the flash is skipped while the state is in use";
@@ -323,7 +323,7 @@ TEST(DockProc, RecordsAreFreedWhenTheStateIsInUseOrGone) {
         EXPECT_TRUE(was_freed(report));
     }
     // A list for a quick menu is freed too, whatever the menu does with it.
-    auto* list = new WorkerResult{result_kind::wifi_list, {}, result_source::wifi};
+    auto* list = new WorkerResult{result_kind::wifi_list, {}, result_source::wifi, {}};
     SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(list));
     EXPECT_TRUE(was_freed(list));
 }
