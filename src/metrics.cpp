@@ -19,6 +19,7 @@
 #include "core/names.hpp"
 #include "core/samplers.hpp"
 #include "ui.hpp"
+#include "wifi.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -33,12 +34,8 @@ void close_service_handle(SC_HANDLE h) {
 }
 using UniqueService = Owned<SC_HANDLE, close_service_handle>;
 
-// The Bluetooth and Wi-Fi listings arrive with their own work. Until then no device and no
-// network counts as connected, so both flags stay false.
+// The Bluetooth listing arrives with its own work. Until then no device counts as connected.
 bool bluetooth_device_connected() {
-    return false;
-}
-bool wifi_network_connected() {
     return false;
 }
 

@@ -14,7 +14,10 @@
 #include "core/messages.hpp"
 #include "core/names.hpp"
 #include "core/worker.hpp"
+#include "mailbox.hpp"
+#include "menu.hpp"
 #include "metrics.hpp"
+#include "wifi.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -317,22 +320,49 @@ void tray_icon(HWND hwnd, bool add) {
 
 namespace {
 
-// The Wi-Fi and Bluetooth quick menus open here, with a list a worker brought or without one;
-// they arrive with the Wi-Fi and Bluetooth work.
-void show_wifi_menu(HWND) {}
+// The Bluetooth quick menu opens here, with a list a worker brought or without one; it arrives
+// with the Bluetooth work.
 void show_bluetooth_menu(HWND) {}
 
-// The owner-drawn quick-menu item behind a menu item's data; the quick menus keep their entry
-// lists for the time they are shown.
-std::optional<MenuItemLook> quick_menu_item(ULONG_PTR) {
-    return std::nullopt;
+// A quick menu's job starts: its button shows busy. False when the state is in use, which drops
+// the choice.
+bool begin_quick_job(std::uint64_t button) {
+    SlotUse<DockState> use{state_slot()};
+    if (!use) return false;
+    use->busy = true;
+    use->busy_button = button;
+    use->flash = false;
+    use->last_interaction_ms = GetTickCount64();
+    paint(*use, true);
+    return true;
 }
 
-void take_worker_result(HWND hwnd, LPARAM lparam) {
-    std::unique_ptr<WorkerResult> result(reinterpret_cast<WorkerResult*>(lparam));
+// The Wi-Fi menu over its button, with the list a scan brought or else the system's cached list.
+// The state is given back before the menu's loop runs.
+void show_wifi_menu(HWND hwnd, std::optional<WifiList> scanned) {
+    MenuAnchor anchor;
+    if (SlotUse<DockState> use{state_slot()}) {
+        if (scanned) {
+            use->busy = false;
+            paint(*use, true);
+        }
+        anchor = quick_menu_anchor(use->window_rect, use->handle_rect, use->panel_valid,
+                                   use->panel_rect, use->settings.flow, use->scale,
+                                   static_cast<std::int32_t>(result_source::wifi));
+    }
+    const bool after_scan = scanned.has_value();
+    const WifiList list = scanned ? std::move(*scanned) : list_wifi_networks(false);
+    WifiJob job = choose_wifi_job(hwnd, list, after_scan, anchor);
+    if (job.kind == WifiJob::Kind::none || !begin_quick_job(result_source::wifi)) return;
+    start_wifi_job(hwnd, std::move(job));
+}
+
+void take_worker_result(HWND hwnd) {
+    std::unique_ptr<WorkerResult> result = worker_results().take();
     if (!result) return;
     if (result->kind == result_kind::bluetooth_list) return show_bluetooth_menu(hwnd);
-    if (result->kind == result_kind::wifi_list) return show_wifi_menu(hwnd);
+    if (result->kind == result_kind::wifi_list)
+        return show_wifi_menu(hwnd, std::move(result->wifi_list));
     const bool failed = result->kind == result_kind::failed;
     if (SlotUse<DockState> use{state_slot()}) {
         DockState& s = *use;
@@ -589,10 +619,10 @@ LRESULT CALLBACK dock_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             show_bluetooth_menu(hwnd);
             return 0;
         case MSG_WIFI_MENU:
-            show_wifi_menu(hwnd);
+            show_wifi_menu(hwnd, std::nullopt);
             return 0;
         case MSG_WORKER_RESULT:
-            take_worker_result(hwnd, lparam);
+            take_worker_result(hwnd);
             return 0;
         case WM_MEASUREITEM: {
             auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lparam);

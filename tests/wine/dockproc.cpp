@@ -14,6 +14,7 @@
 #include "core/messages.hpp"
 #include "core/worker.hpp"
 #include "harness.hpp"
+#include "mailbox.hpp"
 #include "metrics.hpp"
 #include "ui.hpp"
 
@@ -38,6 +39,16 @@ bool was_freed(const void* p) {
     for (const auto& slot : freed_blocks)
         if (slot.load() == p) return true;
     return false;
+}
+
+// Hands a record to the dock as a worker does (through the mailbox) and waits until the window
+// procedure has dealt with it; returns the record's address, to be looked for among the freed.
+const void* deliver(HWND hwnd, WorkerResult result) {
+    auto record = std::make_unique<WorkerResult>(std::move(result));
+    const void* address = record.get();
+    worker_results().put(std::move(record));
+    SendMessageW(hwnd, MSG_WORKER_RESULT, 0, 0);
+    return address;
 }
 
 void pump(DWORD ms) {
@@ -277,11 +288,11 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     dock.state().busy = true;
     dock.state().busy_button = result_source::wifi;
 
-    auto* failure = new WorkerResult{
-        result_kind::failed, "The network \"Home\" could not be joined.", result_source::wifi, {}};
+    const void* failure = nullptr;
     {
         MessageBoxWatcher watcher;
-        SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(failure));
+        failure = deliver(dock.hwnd, job_result(false, "The network \"Home\" could not be joined.",
+                                                result_source::wifi));
         eventually(3000, [&] { return !watcher.caption.empty(); });
         EXPECT_EQ(watcher.caption, L"Wi-Fi");
         EXPECT_EQ(watcher.text, L"The network \"Home\" could not be joined.");
@@ -292,11 +303,10 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     EXPECT_EQ(dock.state().flash_button, result_source::wifi);
     EXPECT_EQ(dock.state().flash_color, 0xEF4444u);
 
-    auto* success =
-        new WorkerResult{result_kind::succeeded, "Headphones", result_source::bluetooth, {}};
+    const void* success = nullptr;
     {
         MessageBoxWatcher watcher;
-        SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(success));
+        success = deliver(dock.hwnd, job_result(true, "Headphones", result_source::bluetooth));
         pump(300);
         EXPECT_TRUE(watcher.caption.empty()) << "a success shows no box";
     }
@@ -313,8 +323,7 @@ TEST(DockProc, RecordsAreFreedWhenTheStateIsInUseOrGone) {
     ASSERT_NE(dock.hwnd, nullptr);
     {
         SlotUse<DockState> busy(state_slot());
-        auto* result = new WorkerResult{result_kind::succeeded, "x", result_source::wifi, {}};
-        SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(result));
+        const void* result = deliver(dock.hwnd, job_result(true, "x", result_source::wifi));
         EXPECT_TRUE(was_freed(result));
         EXPECT_FALSE(busy->flash) << "the flash is skipped while the state is in use";
 
@@ -323,9 +332,14 @@ TEST(DockProc, RecordsAreFreedWhenTheStateIsInUseOrGone) {
         EXPECT_TRUE(was_freed(report));
     }
     // A list for a quick menu is freed too, whatever the menu does with it.
-    auto* list = new WorkerResult{result_kind::wifi_list, {}, result_source::wifi, {}};
-    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(list));
+    const void* list =
+        deliver(dock.hwnd, {result_kind::bluetooth_list, {}, result_source::bluetooth, {}});
     EXPECT_TRUE(was_freed(list));
+    // The message itself carries nothing: an address in it is neither freed nor read.
+    const auto* stray = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(0x5A5A5A50));
+    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(stray));
+    EXPECT_FALSE(was_freed(stray));
+    EXPECT_TRUE(IsWindow(dock.hwnd));
 }
 
 TEST(DockProc, ATimerOtherThanTheRefreshGoesToTheDefaultAndSuspendStopsTheTimer) {
