@@ -10,7 +10,12 @@ static_assert(MF_DISABLED == 2 && MF_SEPARATOR == 0x800 && MF_OWNERDRAW == 0x100
 static_assert(sizeof(STARTUPINFOW) == 104);
 
 void append_menu_text(HMENU menu, UINT flags, UINT_PTR id, std::string_view text) {
-    const std::wstring units = wide(text);
+    // A menu reads "&" as the mark of a keyboard shortcut; the text is shown as it is.
+    std::wstring units;
+    for (const wchar_t u : wide(text)) {
+        if (u == L'&') units += L'&';
+        units += u;
+    }
     AppendMenuW(menu, flags, id, units.c_str());
 }
 
