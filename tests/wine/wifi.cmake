@@ -16,3 +16,13 @@ if(MINGW)
 endif()
 set_target_properties(wifi_wipe_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
 add_dependencies(wine_tests wifi_wipe_check)
+
+# The Wi-Fi demo's starter (tools/run-wifi-demo): the dock beside the stand-in with a scenario of
+# its own, its panel and its Wi-Fi menu opened.
+add_executable(wifi_demo ${CMAKE_SOURCE_DIR}/tests/standin/wlanapi/demo.cpp)
+target_include_directories(wifi_demo PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(wifi_demo PRIVATE user32 kernel32)
+if(MINGW)
+  target_link_options(wifi_demo PRIVATE -municode)
+endif()
+set_target_properties(wifi_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
