@@ -19,6 +19,7 @@
 #include "core/names.hpp"
 #include "core/samplers.hpp"
 #include "gpu.hpp"
+#include "wifi.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -28,11 +29,8 @@ std::uint64_t from_filetime(const FILETIME& t) {
     return static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
 }
 
-// No Bluetooth device and no Wi-Fi network is looked at, so neither counts as connected.
+// No Bluetooth device is looked at, so none counts as connected.
 bool bluetooth_device_connected() {
-    return false;
-}
-bool wifi_network_connected() {
     return false;
 }
 

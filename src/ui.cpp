@@ -18,8 +18,10 @@
 #include "core/refresh.hpp"
 #include "core/worker.hpp"
 #include "mailbox.hpp"
+#include "menu.hpp"
 #include "metrics.hpp"
 #include "place.hpp"
+#include "wifi.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -327,15 +329,45 @@ void tray_icon(HWND hwnd, bool add) {
 
 namespace {
 
-// The Wi-Fi and Bluetooth quick menus: they open here, with a list a worker brought or without
-// one. Neither radio is driven by the dock, so neither menu shows anything.
-void show_wifi_menu(HWND) {}
+// The Bluetooth quick menu opens here, with a list a worker brought or without one. No radio is
+// driven by the dock, so the menu shows nothing.
 void show_bluetooth_menu(HWND) {}
 
-// The owner-drawn quick-menu item behind a menu item's data; only the quick menus draw their own
-// items, and there are none.
-std::optional<MenuItemLook> quick_menu_item(ULONG_PTR) {
-    return std::nullopt;
+// A quick menu's job starts: its button shows busy. False when the state is in use, which drops
+// the choice.
+bool begin_quick_job(DockButton button) {
+    SlotUse<DockState> use{state_slot()};
+    if (!use) return false;
+    use->busy = true;
+    use->busy_button = button;
+    use->flash = false;
+    use->last_interaction_ms = GetTickCount64();
+    paint(*use, true);
+    return true;
+}
+
+// Where a quick menu opens: over its button while the panel is shown, else over the handle.
+MenuAnchor menu_anchor(const DockState& s, DockButton button) {
+    return quick_menu_anchor(s.placement.window, s.placement.handle, s.placement.panel_valid,
+                             s.placement.panel, s.settings.flow, s.scale, button);
+}
+
+// The Wi-Fi menu over its button, with the list a scan brought or else the system's cached list.
+// The state is given back before the menu's loop runs.
+void show_wifi_menu(HWND hwnd, std::optional<WifiList> scanned) {
+    MenuAnchor anchor;
+    if (SlotUse<DockState> use{state_slot()}) {
+        if (scanned) {
+            use->busy = false;
+            paint(*use, true);
+        }
+        anchor = menu_anchor(*use, DockButton::wifi);
+    }
+    const bool after_scan = scanned.has_value();
+    const WifiList list = scanned ? std::move(*scanned) : list_wifi_networks(false);
+    WifiJob job = choose_wifi_job(hwnd, list, after_scan, anchor);
+    if (job.kind == WifiJob::Kind::none || !begin_quick_job(DockButton::wifi)) return;
+    start_wifi_job(hwnd, std::move(job));
 }
 
 // The end of a job: busy cleared, the connection flags read again at once, the job's button
@@ -366,7 +398,7 @@ void take_worker_results(HWND hwnd) {
             continue;
         }
         if (result->kind == result_kind::wifi_list) {
-            show_wifi_menu(hwnd);
+            show_wifi_menu(hwnd, std::move(result->wifi_list));
             continue;
         }
         if (!finish_job(*result)) {
@@ -562,7 +594,7 @@ bool on_bluetooth_menu(Call& c) {
 }
 
 bool on_wifi_menu(Call& c) {
-    show_wifi_menu(c.hwnd);
+    show_wifi_menu(c.hwnd, std::nullopt);
     return true;
 }
 

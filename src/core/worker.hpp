@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "core/wifi.hpp"
 
 #include "core/button.hpp"
 
@@ -26,12 +29,17 @@ inline constexpr std::uint32_t flash_success_colour = 0x22C55E;
 inline constexpr std::uint32_t flash_failure_colour = 0xEF4444;
 inline constexpr std::uint64_t flash_ms = 4000;
 
-// The device and network lists of kinds 2 and 3 join this record with the Bluetooth and Wi-Fi
-// listings.
 struct WorkerResult {
     std::uint64_t kind = result_kind::succeeded;
-    std::string text;                      // UTF-8
+    std::string text;                      // kinds 0 and 1, UTF-8
     DockButton source = DockButton::menu;  // the button of the job
+    // Kind 2: the Bluetooth device list joins here, beside the Wi-Fi list.
+    WifiList wifi_list;  // kind 3
 };
+
+// The end of a job for the dock button `source`.
+inline WorkerResult job_result(bool succeeded, std::string text, DockButton source) {
+    return {succeeded ? result_kind::succeeded : result_kind::failed, std::move(text), source, {}};
+}
 
 }  // namespace brim

@@ -432,8 +432,8 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     dock.state().busy = true;
     dock.state().busy_button = result_source::wifi;
 
-    auto failure = std::make_unique<WorkerResult>(WorkerResult{
-        result_kind::failed, "The network \"Home\" could not be joined.", result_source::wifi});
+    auto failure = std::make_unique<WorkerResult>(
+        job_result(false, "The network \"Home\" could not be joined.", result_source::wifi));
     const WorkerResult* failure_record = failure.get();
     forget_freed();
     {
@@ -450,8 +450,8 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     EXPECT_EQ(dock.state().flash_button, result_source::wifi);
     EXPECT_EQ(dock.state().flash_color, 0xEF4444u);
 
-    auto success = std::make_unique<WorkerResult>(
-        WorkerResult{result_kind::succeeded, "Headphones", result_source::bluetooth});
+    auto success =
+        std::make_unique<WorkerResult>(job_result(true, "Headphones", result_source::bluetooth));
     const WorkerResult* success_record = success.get();
     forget_freed();
     {
@@ -473,8 +473,7 @@ TEST(DockProc, RecordsThatFindTheStateHeldArriveOnceItIsFree) {
     LocalDock dock(at(900, 500));
     ASSERT_NE(dock.hwnd, nullptr);
     dock.state().busy = true;
-    auto result = std::make_unique<WorkerResult>(
-        WorkerResult{result_kind::succeeded, "x", result_source::wifi});
+    auto result = std::make_unique<WorkerResult>(job_result(true, "x", result_source::wifi));
     const WorkerResult* result_record = result.get();
     forget_freed();
     auto report = std::make_unique<DriveReport>();
@@ -518,15 +517,15 @@ TEST(DockProc, MessagesWithForgedRecordsTakeNothingAndRealOnesStillArrive) {
     EXPECT_TRUE(dock.state().busy) << "no result was made up";
     EXPECT_FALSE(dock.state().flash);
 
-    worker_results().put(std::make_unique<WorkerResult>(
-        WorkerResult{result_kind::succeeded, "Home", result_source::wifi}));
+    worker_results().put(
+        std::make_unique<WorkerResult>(job_result(true, "Home", result_source::wifi)));
     SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
     EXPECT_FALSE(dock.state().busy);
     EXPECT_TRUE(dock.state().flash);
 
     // A list for a quick menu is taken and freed too, whatever the menu does with it.
     auto list = std::make_unique<WorkerResult>(
-        WorkerResult{result_kind::wifi_list, {}, result_source::wifi});
+        WorkerResult{result_kind::wifi_list, {}, result_source::wifi, {}});
     const WorkerResult* list_record = list.get();
     forget_freed();
     worker_results().put(std::move(list));

@@ -1,0 +1,402 @@
+// Wi-Fi rules: the network list's merge and order, access and profile security, the menu model,
+// the profile text and the end of a connection attempt.
+#include "core/wifi.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "core/number.hpp"
+#include "core/text.hpp"
+
+namespace brim {
+namespace {
+
+constexpr char no_adapter_text[] = "Wi-Fi is off or this PC has no Wi-Fi adapter.";
+constexpr char no_list_text[] = "Windows did not return the Wi-Fi network list.";
+constexpr char location_text[] =
+    "Windows needs location access to list Wi-Fi networks. Allow it in Settings \u203A Privacy & "
+    "security \u203A Location.";
+constexpr char unsupported_text[] =
+    "This network needs a user name or certificate. Use Windows' network list.";
+constexpr char passphrase_length_text[] = "Wi-Fi passwords are 8 to 63 characters.";
+constexpr char wrong_password_text[] = "Could not connect. Check the password and try again.";
+constexpr char out_of_range_text[] = "Could not connect. Make sure the network is in range.";
+
+constexpr std::uint32_t access_denied_error = 5;
+
+// Profile security by authentication and cipher; the first matching row counts, and a network
+// that matches none needs more than a passphrase.
+struct SecurityRow {
+    std::uint32_t auth;
+    std::optional<std::uint32_t> cipher;  // nothing: any cipher
+    WifiSecurity security;
+};
+constexpr std::array security_rows{
+    SecurityRow{dot11::auth_open, dot11::cipher_none, {"open", "none", false}},
+    SecurityRow{dot11::auth_wpa_psk, dot11::cipher_ccmp, {"WPAPSK", "AES", true}},
+    SecurityRow{dot11::auth_wpa_psk, std::nullopt, {"WPAPSK", "TKIP", true}},
+    SecurityRow{dot11::auth_rsna_psk, dot11::cipher_tkip, {"WPA2PSK", "TKIP", true}},
+    SecurityRow{dot11::auth_rsna_psk, std::nullopt, {"WPA2PSK", "AES", true}},
+    SecurityRow{dot11::auth_wpa3_sae, std::nullopt, {"WPA3SAE", "AES", true}},
+};
+
+constexpr char profile_namespace[] = "http://www.microsoft.com/networking/WLAN/profile/v1";
+
+// Appends text with the five XML entities, to any text that can append (plain or secret).
+template <typename Out>
+void append_escaped(Out& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out.append("&amp;");
+                break;
+            case '<':
+                out.append("&lt;");
+                break;
+            case '>':
+                out.append("&gt;");
+                break;
+            case '"':
+                out.append("&quot;");
+                break;
+            case '\'':
+                out.append("&apos;");
+                break;
+            default:
+                out.append(std::string_view(&c, 1));
+        }
+    }
+}
+
+std::optional<std::string> profile_name_of(const RawWifiEntry& entry) {
+    if (!(entry.flags & wifi_flag_has_profile)) return std::nullopt;
+    std::u16string_view name = entry.profile_name.substr(0, dot11::max_profile_name_units);
+    name = name.substr(0, name.find(u'\0'));
+    if (name.empty()) return std::nullopt;
+    return to_utf8(name);
+}
+
+bool same_octets(const WifiNetwork& a, std::span<const std::uint8_t> octets) {
+    return std::equal(a.ssid_bytes.begin(), a.ssid_bytes.end(), octets.begin(), octets.end());
+}
+
+std::string suffix_of(const WifiNetwork& network) {
+    if (network.profile) return " \u00B7 saved";
+    switch (wifi_access(network.auth, network.cipher)) {
+        case WifiAccess::open:
+            return " \u00B7 open";
+        case WifiAccess::password:
+            return " \u00B7 password";
+        case WifiAccess::unsupported:
+            break;
+    }
+    return " \u00B7 Windows sign-in";
+}
+
+QuickMenuItem text_line(std::string text, std::uint32_t id, bool disabled = false) {
+    return {QuickMenuItem::Kind::text, std::move(text), id, disabled, false};
+}
+const QuickMenuItem separator{QuickMenuItem::Kind::separator, {}, 0, false, false};
+
+std::size_t shown_networks(const WifiList& list) {
+    return std::min(list.networks.size(), wifi_menu_networks);
+}
+
+}  // namespace
+
+WifiAccess wifi_access(std::uint32_t auth, std::uint32_t cipher) {
+    const std::optional<WifiSecurity> security = wifi_security(auth, cipher);
+    if (!security) return WifiAccess::unsupported;
+    return security->passphrase ? WifiAccess::password : WifiAccess::open;
+}
+
+std::string_view wifi_access_name(WifiAccess access) {
+    switch (access) {
+        case WifiAccess::open:
+            return "Open";
+        case WifiAccess::password:
+            return "Password";
+        case WifiAccess::unsupported:
+            break;
+    }
+    return "Unsupported";
+}
+
+std::string_view wifi_error_text(WifiListError error) {
+    switch (error) {
+        case WifiListError::none:
+            return {};
+        case WifiListError::no_adapter:
+            return no_adapter_text;
+        case WifiListError::no_list:
+            return no_list_text;
+        case WifiListError::location_denied:
+            return location_text;
+    }
+    return no_list_text;
+}
+
+WifiListError network_list_error(std::uint32_t system_error) {
+    return system_error == access_denied_error ? WifiListError::location_denied
+                                               : WifiListError::no_list;
+}
+
+bool any_network_connected(const WifiList& list) {
+    return list.error == WifiListError::none &&
+           std::any_of(list.networks.begin(), list.networks.end(),
+                       [](const WifiNetwork& n) { return n.connected; });
+}
+
+std::string wifi_display_name(std::span<const std::uint8_t> octets) {
+    const std::string_view bytes(reinterpret_cast<const char*>(octets.data()), octets.size());
+    std::string name;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const Utf8Step step = decode_utf8_at(bytes, pos);
+        append_utf8(name, step.code_point);
+        pos += step.length;
+    }
+    while (!name.empty() && name.back() == '\0')
+        name.pop_back();
+    return name;
+}
+
+void add_wifi_entry(std::vector<WifiNetwork>& networks, const RawWifiEntry& entry) {
+    const std::size_t length = std::min(
+        {static_cast<std::size_t>(entry.ssid_length), entry.ssid.size(), dot11::max_ssid_octets});
+    const std::span<const std::uint8_t> octets = entry.ssid.first(length);
+    std::string name = wifi_display_name(octets);
+    if (name.empty() || entry.bss_type != dot11::bss_infrastructure) return;
+
+    std::optional<std::string> profile = profile_name_of(entry);
+    const bool connected = (entry.flags & wifi_flag_connected) != 0;
+    const std::uint32_t signal = std::min<std::uint32_t>(entry.quality, 100);
+
+    const auto kept = std::find_if(networks.begin(), networks.end(),
+                                   [&](const WifiNetwork& n) { return same_octets(n, octets); });
+    if (kept == networks.end()) {
+        networks.push_back(WifiNetwork{std::move(name),
+                                       {octets.begin(), octets.end()},
+                                       std::move(profile),
+                                       signal,
+                                       entry.auth,
+                                       entry.cipher,
+                                       connected});
+        return;
+    }
+    kept->connected = kept->connected || connected;
+    kept->signal = std::max(kept->signal, signal);
+    if (profile && (!kept->profile || connected)) kept->profile = std::move(profile);
+}
+
+void sort_wifi_networks(std::vector<WifiNetwork>& networks) {
+    std::stable_sort(networks.begin(), networks.end(),
+                     [](const WifiNetwork& a, const WifiNetwork& b) {
+                         if (a.connected != b.connected) return a.connected;
+                         return a.signal > b.signal;
+                     });
+}
+
+std::vector<WifiNetwork> wifi_networks(std::span<const RawWifiEntry> entries) {
+    std::vector<WifiNetwork> networks;
+    for (const RawWifiEntry& entry : entries)
+        add_wifi_entry(networks, entry);
+    sort_wifi_networks(networks);
+    return networks;
+}
+
+// ---- The Wi-Fi menu ----
+
+std::string wifi_network_line(const WifiNetwork& network) {
+    std::string line = network.ssid + "  " + format_int(network.signal) + "%";
+    if (network.connected) return line + " \u00B7 connected";
+    return line + suffix_of(network);
+}
+
+std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan) {
+    const QuickMenuItem network_list =
+        text_line("Windows network list\u2026", wifi_command::network_list);
+    if (list.error != WifiListError::none) {
+        std::vector<QuickMenuItem> items{
+            text_line(std::string(wifi_error_text(list.error)), wifi_command::none, true),
+            separator};
+        if (list.error == WifiListError::location_denied)
+            items.push_back(text_line("Location settings\u2026", wifi_command::location_settings));
+        items.push_back(network_list);
+        return items;
+    }
+    std::vector<QuickMenuItem> items{text_line("Wi-Fi networks", wifi_command::none, true)};
+    if (list.networks.empty())
+        items.push_back(text_line("    None in range", wifi_command::none, true));
+    for (std::size_t i = 0; i < shown_networks(list); ++i) {
+        const WifiNetwork& n = list.networks[i];
+        items.push_back({QuickMenuItem::Kind::entry, wifi_network_line(n),
+                         wifi_command::first_network + static_cast<std::uint32_t>(i), false,
+                         n.connected});
+    }
+    items.push_back(separator);
+    items.push_back(text_line(after_scan ? "Scan again" : "Scan for networks", wifi_command::scan));
+    items.push_back(separator);
+    items.push_back(network_list);
+    return items;
+}
+
+WifiChoice wifi_choice(const WifiList& list, std::uint32_t id) {
+    using Action = WifiChoice::Action;
+    if (id == wifi_command::network_list) return {Action::network_list, 0};
+    if (list.error != WifiListError::none) {
+        // The error menu offers the network list and, for location access, its settings.
+        if (id == wifi_command::location_settings && list.error == WifiListError::location_denied)
+            return {Action::location_settings, 0};
+        return {};
+    }
+    if (id == wifi_command::scan) return {Action::scan, 0};
+    if (id < wifi_command::first_network) return {};
+    const std::size_t i = id - wifi_command::first_network;
+    if (i >= shown_networks(list)) return {};
+    const WifiNetwork& n = list.networks[i];
+    if (n.connected) return {};
+    if (n.profile) return {Action::connect, i};
+    switch (wifi_access(n.auth, n.cipher)) {
+        case WifiAccess::open:
+            return {Action::connect, i};
+        case WifiAccess::password:
+            return {Action::ask_password, i};
+        case WifiAccess::unsupported:
+            break;
+    }
+    return {Action::network_list, i};
+}
+
+// ---- Joining a network ----
+
+std::optional<WifiSecurity> wifi_security(std::uint32_t auth, std::uint32_t cipher) {
+    for (const SecurityRow& row : security_rows)
+        if (row.auth == auth && (!row.cipher || *row.cipher == cipher)) return row.security;
+    return std::nullopt;
+}
+
+std::string xml_escape(std::string_view text) {
+    std::string out;
+    append_escaped(out, text);
+    return out;
+}
+
+std::string hex_ssid(std::span<const std::uint8_t> octets) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(octets.size() * 2);
+    for (const std::uint8_t b : octets) {
+        hex += digits[b >> 4];
+        hex += digits[b & 0xF];
+    }
+    return hex;
+}
+
+std::string wifi_profile_name(const WifiNetwork& network) {
+    const auto xml_char = [](char32_t c) {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    };
+    std::string name;
+    for (std::size_t pos = 0; pos < network.ssid.size();) {
+        const Utf8Step step = decode_utf8_at(network.ssid, pos);
+        append_utf8(name, xml_char(step.code_point) ? step.code_point : replacement_character);
+        pos += step.length;
+    }
+    return name;
+}
+
+std::size_t scalar_count(std::string_view utf8) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < utf8.size(); ++count)
+        pos += decode_utf8_at(utf8, pos).length;
+    return count;
+}
+
+SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& security,
+                            std::string_view passphrase) {
+    const std::string name = xml_escape(wifi_profile_name(network));
+    SecretText xml;
+    // Room for the whole text at once: the buffer need not move once the key is in it.
+    xml.reserve(1024 + 2 * name.size() + 6 * passphrase.size());
+    xml.append("<?xml version=\"1.0\"?><WLANProfile xmlns=\"");
+    xml.append(profile_namespace);
+    xml.append("\"><name>");
+    xml.append(name);
+    xml.append("</name><SSIDConfig><SSID><hex>");
+    xml.append(hex_ssid(network.ssid_bytes));
+    xml.append("</hex><name>");
+    xml.append(name);
+    xml.append(
+        "</name></SSID></SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto"
+        "</connectionMode><MSM><security><authEncryption><authentication>");
+    xml.append(security.authentication);
+    xml.append("</authentication><encryption>");
+    xml.append(security.encryption);
+    xml.append("</encryption><useOneX>false</useOneX></authEncryption>");
+    if (security.passphrase) {
+        xml.append(
+            "<sharedKey><keyType>passPhrase</keyType><protected>false</protected><keyMaterial>");
+        append_escaped(xml, passphrase);
+        xml.append("</keyMaterial></sharedKey>");
+    }
+    xml.append("</security></MSM></WLANProfile>");
+    return xml;
+}
+
+WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* password) {
+    WifiConnectPlan plan;
+    if (network.profile) {
+        plan.profile_name = *network.profile;  // used as saved; no password needed
+        return plan;
+    }
+    const std::optional<WifiSecurity> security = wifi_security(network.auth, network.cipher);
+    if (!security) {
+        plan.failure = unsupported_text;
+        return plan;
+    }
+    const std::string_view passphrase = password ? password->view() : std::string_view();
+    if (security->passphrase) {
+        const std::size_t n = scalar_count(passphrase);
+        if (n < passphrase_min_chars || n > passphrase_max_chars) {
+            plan.failure = passphrase_length_text;
+            return plan;
+        }
+    }
+    plan.profile_xml = wifi_profile_xml(network, *security, passphrase);
+    plan.profile_name = wifi_profile_name(network);
+    return plan;
+}
+
+std::string profile_refused_text(std::uint32_t code, std::uint32_t reason) {
+    return "Windows did not accept the network settings (error " + format_int(code) + ", reason " +
+           format_int(reason) + ").";
+}
+
+std::string connect_refused_text(std::uint32_t code) {
+    return "Windows could not start the connection (error " + format_int(code) + ").";
+}
+
+std::string scan_not_started_text(std::uint32_t code) {
+    return "Windows could not start the Wi-Fi scan (error " + format_int(code) + ").";
+}
+
+std::string connect_not_started_text(std::uint32_t code) {
+    return "Windows could not start the Wi-Fi connection (error " + format_int(code) + ").";
+}
+
+std::optional<WifiConnectEnd> wifi_poll_round(const WifiList& listing, const WifiNetwork& target) {
+    if (listing.error != WifiListError::none)
+        return WifiConnectEnd{false, std::string(wifi_error_text(listing.error))};
+    for (const WifiNetwork& n : listing.networks)
+        if (n.connected && n.ssid_bytes == target.ssid_bytes)
+            return WifiConnectEnd{true, target.ssid};
+    return std::nullopt;
+}
+
+WifiConnectEnd wifi_connect_timeout(const WifiNetwork& target, bool password_supplied) {
+    const bool new_profile_with_password = !target.profile && password_supplied;
+    return {false, new_profile_with_password ? wrong_password_text : out_of_range_text};
+}
+
+}  // namespace brim

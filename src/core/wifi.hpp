@@ -1,0 +1,204 @@
+// Wi-Fi as the dock sees it: the networks in range as merged, sorted records built from the raw
+// entries of the system's list; what joining each one takes; the quick menu's lines and what each
+// of its commands does; the WLAN profile written for a network that has no saved one; and how a
+// connection attempt ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/menu.hpp"
+#include "core/secret.hpp"
+
+namespace brim {
+
+// The system's 802.11 numbers.
+namespace dot11 {
+inline constexpr std::uint32_t auth_open = 1;
+inline constexpr std::uint32_t auth_shared_key = 2;
+inline constexpr std::uint32_t auth_wpa = 3;
+inline constexpr std::uint32_t auth_wpa_psk = 4;
+inline constexpr std::uint32_t auth_wpa_none = 5;
+inline constexpr std::uint32_t auth_rsna = 6;
+inline constexpr std::uint32_t auth_rsna_psk = 7;
+inline constexpr std::uint32_t auth_wpa3_enterprise_192 = 8;
+inline constexpr std::uint32_t auth_wpa3_sae = 9;
+inline constexpr std::uint32_t auth_owe = 10;
+inline constexpr std::uint32_t auth_wpa3_enterprise = 11;
+
+inline constexpr std::uint32_t cipher_none = 0;
+inline constexpr std::uint32_t cipher_wep40 = 1;
+inline constexpr std::uint32_t cipher_tkip = 2;
+inline constexpr std::uint32_t cipher_ccmp = 4;
+inline constexpr std::uint32_t cipher_wep104 = 5;
+
+inline constexpr std::uint32_t bss_infrastructure = 1;
+inline constexpr std::size_t max_ssid_octets = 32;
+inline constexpr std::size_t max_profile_name_units = 256;
+}  // namespace dot11
+
+// Bits of an available network's flags.
+inline constexpr std::uint32_t wifi_flag_connected = 1;
+inline constexpr std::uint32_t wifi_flag_has_profile = 2;
+
+// What joining a network without a saved profile takes.
+enum class WifiAccess : std::uint8_t { open, password, unsupported };
+WifiAccess wifi_access(std::uint32_t auth, std::uint32_t cipher);
+std::string_view wifi_access_name(WifiAccess access);  // "Open", "Password", "Unsupported"
+
+// One network in range, one record per distinct SSID (by octets).
+struct WifiNetwork {
+    std::string ssid;                      // display name, never empty
+    std::vector<std::uint8_t> ssid_bytes;  // the octets as reported, at most 32
+    std::optional<std::string> profile;    // the saved Windows profile's name
+    std::uint32_t signal = 0;              // 0..100
+    std::uint32_t auth = 0;
+    std::uint32_t cipher = 0;
+    bool connected = false;
+    friend bool operator==(const WifiNetwork&, const WifiNetwork&) = default;
+};
+
+// Why there is no list.
+enum class WifiListError : std::uint8_t {
+    none,
+    no_adapter,       // no WLAN service, no interface, or they could not be enumerated
+    no_list,          // the network list call failed or gave nothing
+    location_denied,  // the network list call was refused: location access is off
+};
+std::string_view wifi_error_text(WifiListError error);
+
+// A listing: the networks (connected first, then by signal), or the reason there are none.
+struct WifiList {
+    std::vector<WifiNetwork> networks;
+    WifiListError error = WifiListError::none;
+    friend bool operator==(const WifiList&, const WifiList&) = default;
+};
+
+// The error for a failed network-list call: access denied is the location switch.
+WifiListError network_list_error(std::uint32_t system_error);
+
+bool any_network_connected(const WifiList& list);
+
+// One entry of the system's network list, seen through views into it.
+struct RawWifiEntry {
+    std::span<const std::uint8_t> ssid;  // the whole octet array
+    std::uint32_t ssid_length = 0;       // as reported; only the first 32 octets count
+    std::uint32_t bss_type = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t quality = 0;
+    std::uint32_t auth = 0;
+    std::uint32_t cipher = 0;
+    std::u16string_view profile_name;  // the whole name array, NUL-terminated within
+};
+
+// The SSID octets as text: invalid UTF-8 becomes U+FFFD, NULs at the end are dropped.
+std::string wifi_display_name(std::span<const std::uint8_t> octets);
+
+// Adds one entry: skipped when hidden or not an infrastructure network, merged into the record
+// with the same octets, or appended.
+void add_wifi_entry(std::vector<WifiNetwork>& networks, const RawWifiEntry& entry);
+
+// Connected first, then stronger signal first; equals keep their order.
+void sort_wifi_networks(std::vector<WifiNetwork>& networks);
+
+// The entries in the system's order, merged and sorted.
+std::vector<WifiNetwork> wifi_networks(std::span<const RawWifiEntry> entries);
+
+// ---- The Wi-Fi menu ----
+
+namespace wifi_command {
+inline constexpr std::uint32_t none = 0;  // headers and information lines
+inline constexpr std::uint32_t network_list = 1;
+inline constexpr std::uint32_t scan = 2;
+inline constexpr std::uint32_t location_settings = 3;
+inline constexpr std::uint32_t first_network = 100;
+}  // namespace wifi_command
+
+// The menu shows at most this many networks; the rest cannot be chosen.
+inline constexpr std::size_t wifi_menu_networks = 15;
+
+// A network's line: name, signal and what it is ("connected", "saved", or its access).
+std::string wifi_network_line(const WifiNetwork& network);
+
+// The menu for a listing; after a scan its scan item reads "Scan again".
+std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan);
+
+// What a command chosen from the menu of this listing does.
+struct WifiChoice {
+    enum class Action { nothing, network_list, location_settings, scan, connect, ask_password };
+    Action action = Action::nothing;
+    std::size_t network = 0;  // connect and ask_password: the record's index in the listing
+    friend bool operator==(const WifiChoice&, const WifiChoice&) = default;
+};
+WifiChoice wifi_choice(const WifiList& list, std::uint32_t id);
+
+// ---- Joining a network ----
+
+inline constexpr std::uint32_t scan_wait_ms = 4000;
+inline constexpr int connect_poll_rounds = 20;
+inline constexpr std::uint32_t connect_poll_ms = 1000;
+inline constexpr std::size_t passphrase_min_chars = 8;
+inline constexpr std::size_t passphrase_max_chars = 63;
+
+// The profile's security for a network without a saved profile; nothing when it needs more than
+// a passphrase (enterprise sign-in, shared key, OWE and the like).
+struct WifiSecurity {
+    std::string_view authentication;
+    std::string_view encryption;
+    bool passphrase = false;
+    friend bool operator==(const WifiSecurity&, const WifiSecurity&) = default;
+};
+std::optional<WifiSecurity> wifi_security(std::uint32_t auth, std::uint32_t cipher);
+
+// The five XML entities, "&" first so that the later ones stay intact.
+std::string xml_escape(std::string_view text);
+
+// Two upper-case hexadecimal digits per octet, no separators.
+std::string hex_ssid(std::span<const std::uint8_t> octets);
+
+// The name a new profile gets: the SSID's text, with each character that XML cannot carry (control
+// characters, NUL among them, and U+FFFE, U+FFFF) as U+FFFD. The octets themselves travel in hex.
+std::string wifi_profile_name(const WifiNetwork& network);
+
+// Unicode scalar values (an invalid UTF-8 sequence counts as the one U+FFFD it stands for).
+std::size_t scalar_count(std::string_view utf8);
+
+// The one-line profile XML named wifi_profile_name, for the network with that security and
+// passphrase (ignored unless the security takes one).
+SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& security,
+                            std::string_view passphrase);
+
+// What a connection does before it asks Windows to connect: use the saved profile, or store a
+// new one (named wifi_profile_name); or the message that ends the attempt there.
+struct WifiConnectPlan {
+    std::optional<std::string> failure;
+    std::string profile_name;
+    std::optional<SecretText> profile_xml;  // to be stored first
+};
+WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* password);
+
+std::string profile_refused_text(std::uint32_t code, std::uint32_t reason);
+std::string connect_refused_text(std::uint32_t code);
+// For a worker that the system would not start.
+std::string scan_not_started_text(std::uint32_t code);
+std::string connect_not_started_text(std::uint32_t code);
+
+// How an attempt ended: connected (text: the SSID) or not (text: the message).
+struct WifiConnectEnd {
+    bool connected = false;
+    std::string text;
+    friend bool operator==(const WifiConnectEnd&, const WifiConnectEnd&) = default;
+};
+
+// One poll of the listing after the connect call: nothing while still waiting.
+std::optional<WifiConnectEnd> wifi_poll_round(const WifiList& listing, const WifiNetwork& target);
+
+// The end after the last poll without a connection.
+WifiConnectEnd wifi_connect_timeout(const WifiNetwork& target, bool password_supplied);
+
+}  // namespace brim

@@ -1,0 +1,61 @@
+// Wi-Fi on Windows: the WLAN client and the network list, the scan and connect workers, the Wi-Fi
+// quick menu's Win32 side and the Windows pages it opens. Every call opens its own client handle
+// and closes it before it returns, so any thread may list at any time.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "core/menu.hpp"
+#include "core/owned.hpp"
+#include "core/secret.hpp"
+#include "core/wifi.hpp"
+
+namespace brim {
+
+void close_wlan_client(HANDLE client);
+using WlanClientHandle = Owned<HANDLE, close_wlan_client>;
+
+// A WLAN client handle and the interface it talks to (the first one Windows enumerates).
+struct WifiClient {
+    WlanClientHandle handle;
+    GUID interface_guid{};
+};
+
+// Nothing when the WLAN service is not there or there is no wireless interface.
+std::optional<WifiClient> open_wifi_client();
+
+// The networks in range, merged and sorted, or why there are none. With `scan`, a scan is asked
+// for first and the calling thread waits four seconds for it.
+WifiList list_wifi_networks(bool scan);
+
+// Whether a listed network is the connected one (no scan): for the refresh's connection flags.
+bool wifi_network_connected();
+
+// The connect worker's body: joins the network (writing a profile for it when it has no saved
+// one), waits for the connection and posts the one result to the window.
+void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND window);
+
+// A job picked from the Wi-Fi menu.
+struct WifiJob {
+    enum class Kind { none, scan, connect };
+    Kind kind = Kind::none;
+    WifiNetwork network;
+    std::optional<SecretText> password;  // when the prompt asked for one
+};
+
+// Shows the Wi-Fi menu of the listing at the anchor and acts on the choice: opens the Windows
+// pages itself, asks for a password when the network needs one, and returns the job to start.
+// Runs the menu's and the prompt's modal loops.
+WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor);
+
+// Starts the job's detached worker, which posts exactly one result to the window. When no thread
+// can be started, the job ends at once as a failed one, posted in the same way.
+void start_wifi_job(HWND window, WifiJob job);
+
+// The Windows list of available networks, and the location page of the privacy settings.
+void open_windows_network_list();
+void open_location_settings();
+
+}  // namespace brim

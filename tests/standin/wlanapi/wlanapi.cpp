@@ -1,0 +1,422 @@
+// A stand-in for the system's wlanapi.dll, loaded by the dock under Wine in place of Wine's own
+// (which lists no interface). It answers from a scenario file that the test writes and logs every
+// call with its arguments, one line per call, so that a test can follow what the dock asked.
+//
+// Scenario (path in BRIM_WLAN_SCENARIO), one "key=value" a line, read again on every call:
+//   interfaces=N         wireless interfaces (default 1)
+//   open=CODE            WlanOpenHandle's answer (default 0)
+//   enum=CODE            WlanEnumInterfaces's answer
+//   list=CODE            WlanGetAvailableNetworkList's answer
+//   list_after_connect=CODE   its answer once a WlanConnect has succeeded
+//   set_profile=CODE     WlanSetProfile's answer; set_profile_reason=N its reason code
+//   connect=CODE         WlanConnect's answer
+//   connect_after=N      list calls after a successful WlanConnect before its network shows as
+//                        connected (default 1); -1: never
+//   network=SSIDHEX|FLAGS|QUALITY|AUTH|CIPHER|BSS|PROFILE   one list entry; PROFILE is UTF-8 and
+//                        runs to the end of the line
+// A profile stored with WlanSetProfile is listed from then on with the network of its name.
+// Log (path in BRIM_WLAN_LOG): each line written whole with one append.
+#include <windows.h>
+#include <wlanapi.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+static_assert(sizeof(WLAN_AVAILABLE_NETWORK) == 628);
+static_assert(sizeof(WLAN_INTERFACE_INFO) == 532);
+static_assert(sizeof(DOT11_SSID) == 36);
+static_assert(sizeof(WLAN_CONNECTION_PARAMETERS) == 40);
+static_assert(offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network) == 8);
+static_assert(offsetof(WLAN_INTERFACE_INFO_LIST, InterfaceInfo) == 8);
+
+namespace {
+
+std::wstring environment(const wchar_t* name) {
+    wchar_t value[1024];
+    const DWORD n = GetEnvironmentVariableW(name, value, 1024);
+    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
+}
+
+std::string utf8(const wchar_t* text, std::size_t count) {
+    if (count == 0) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(count), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(count), out.data(), n, nullptr, nullptr);
+    return out;
+}
+std::string utf8(const wchar_t* text) {
+    return text ? utf8(text, wcslen(text)) : std::string("null");
+}
+std::wstring utf16(const std::string& text) {
+    if (text.empty()) return {};
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+void log_line(const std::string& line) {
+    const std::wstring path = environment(L"BRIM_WLAN_LOG");
+    if (path.empty()) return;
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::string whole = line + "\n";
+    DWORD written = 0;
+    WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string pointer(const void* p) {
+    return p ? "set" : "null";
+}
+
+std::string guid_text(const GUID* g) {
+    if (!g) return "null";
+    char text[40];
+    std::snprintf(text, sizeof text, "%08lX-%04X-%04X", static_cast<unsigned long>(g->Data1),
+                  g->Data2, g->Data3);
+    return text;
+}
+
+struct Network {
+    std::vector<std::uint8_t> ssid;
+    DWORD flags = 0, quality = 0, auth = 0, cipher = 0, bss = 1;
+    std::string profile;
+};
+
+struct Scenario {
+    DWORD interfaces = 1;
+    DWORD open = 0, enumerate = 0, list = 0, set_profile = 0, set_profile_reason = 0, connect = 0;
+    std::optional<DWORD> list_after_connect;
+    long connect_after = 1;
+    std::vector<Network> networks;
+};
+
+std::vector<std::string> split(const std::string& text, char by, std::size_t at_most) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (parts.size() + 1 < at_most) {
+        const std::size_t end = text.find(by, start);
+        if (end == std::string::npos) break;
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+DWORD number(const std::string& text) {
+    return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 0));
+}
+
+Scenario read_scenario() {
+    Scenario s;
+    const std::wstring path = environment(L"BRIM_WLAN_SCENARIO");
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return s;
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    CloseHandle(file);
+    for (std::string line : split(text, '\n', std::string::npos)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "interfaces") s.interfaces = number(value);
+        if (key == "open") s.open = number(value);
+        if (key == "enum") s.enumerate = number(value);
+        if (key == "list") s.list = number(value);
+        if (key == "list_after_connect") s.list_after_connect = number(value);
+        if (key == "set_profile") s.set_profile = number(value);
+        if (key == "set_profile_reason") s.set_profile_reason = number(value);
+        if (key == "connect") s.connect = number(value);
+        if (key == "connect_after") s.connect_after = std::strtol(value.c_str(), nullptr, 0);
+        if (key == "network") {
+            const auto f = split(value, '|', 7);
+            if (f.size() < 7) continue;
+            Network n;
+            for (std::size_t i = 0; i + 1 < f[0].size(); i += 2)
+                n.ssid.push_back(
+                    static_cast<std::uint8_t>(std::stoul(f[0].substr(i, 2), nullptr, 16)));
+            n.flags = number(f[1]);
+            n.quality = number(f[2]);
+            n.auth = number(f[3]);
+            n.cipher = number(f[4]);
+            n.bss = number(f[5]);
+            n.profile = f[6];
+            s.networks.push_back(std::move(n));
+        }
+    }
+    return s;
+}
+
+// What the calls have done so far in this process.
+struct State {
+    SRWLOCK lock = SRWLOCK_INIT;
+    std::uintptr_t next_handle = 1;
+    std::set<std::uintptr_t> open_handles;
+    int next_memory = 1;
+    std::map<void*, int> memory;
+    std::set<std::string> stored_profiles;  // names, UTF-8
+    std::optional<std::string> connecting;  // the profile of the last successful WlanConnect
+    long lists_since_connect = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+struct Locked {
+    Locked() { AcquireSRWLockExclusive(&state().lock); }
+    ~Locked() { ReleaseSRWLockExclusive(&state().lock); }
+};
+
+std::string handle_name(HANDLE h) {
+    return "H" + std::to_string(reinterpret_cast<std::uintptr_t>(h));
+}
+
+bool known(HANDLE h) {
+    return state().open_handles.count(reinterpret_cast<std::uintptr_t>(h)) != 0;
+}
+
+void* allocate(std::size_t bytes, std::string& name) {
+    void* p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
+    const int id = state().next_memory++;
+    state().memory[p] = id;
+    name = "M" + std::to_string(id);
+    return p;
+}
+
+GUID interface_guid(DWORD index) {
+    return GUID{0x5CA1AB1E + index, 0x0001, 0x0002, {0, 1, 2, 3, 4, 5, 6, 7}};
+}
+
+// The profile's name: the text of its first name element, entities read back.
+std::string profile_name(const std::string& xml) {
+    const std::size_t start = xml.find("<name>");
+    const std::size_t end = xml.find("</name>");
+    if (start == std::string::npos || end == std::string::npos || end < start) return {};
+    std::string name = xml.substr(start + 6, end - start - 6), out;
+    const std::pair<const char*, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (std::size_t i = 0; i < name.size();) {
+        bool replaced = false;
+        for (const auto& [entity, c] : entities) {
+            const std::string e(entity);
+            if (name.compare(i, e.size(), e) == 0) {
+                out += c;
+                i += e.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += name[i++];
+    }
+    return out;
+}
+
+std::string ssid_text(const Network& n) {
+    return std::string(n.ssid.begin(), n.ssid.end());
+}
+
+}  // namespace
+
+extern "C" {
+
+DWORD WINAPI WlanOpenHandle(DWORD dwClientVersion, PVOID pReserved, PDWORD pdwNegotiatedVersion,
+                            PHANDLE phClientHandle) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    std::string line = "WlanOpenHandle version=" + std::to_string(dwClientVersion) +
+                       " reserved=" + pointer(pReserved) + " -> " + std::to_string(s.open);
+    if (s.open == 0) {
+        const std::uintptr_t h = state().next_handle++;
+        state().open_handles.insert(h);
+        if (pdwNegotiatedVersion) *pdwNegotiatedVersion = 2;
+        *phClientHandle = reinterpret_cast<HANDLE>(h);
+        line += " handle=" + handle_name(*phClientHandle);
+    }
+    log_line(line);
+    return s.open;
+}
+
+DWORD WINAPI WlanCloseHandle(HANDLE hClientHandle, PVOID pReserved) {
+    Locked locked;
+    const bool was_open =
+        state().open_handles.erase(reinterpret_cast<std::uintptr_t>(hClientHandle));
+    const DWORD code = was_open ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    log_line("WlanCloseHandle handle=" + handle_name(hClientHandle) +
+             " reserved=" + pointer(pReserved) + " -> " + std::to_string(code));
+    return code;
+}
+
+VOID WINAPI WlanFreeMemory(PVOID pMemory) {
+    Locked locked;
+    const auto found = state().memory.find(pMemory);
+    if (found == state().memory.end()) {
+        log_line(std::string("WlanFreeMemory unknown=") + pointer(pMemory));
+        return;
+    }
+    log_line("WlanFreeMemory M" + std::to_string(found->second));
+    state().memory.erase(found);
+    HeapFree(GetProcessHeap(), 0, pMemory);
+}
+
+DWORD WINAPI WlanEnumInterfaces(HANDLE hClientHandle, PVOID pReserved,
+                                PWLAN_INTERFACE_INFO_LIST* ppInterfaceList) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    std::string line = "WlanEnumInterfaces handle=" + handle_name(hClientHandle) +
+                       " reserved=" + pointer(pReserved);
+    DWORD code = known(hClientHandle) ? s.enumerate : ERROR_INVALID_HANDLE;
+    line += " -> " + std::to_string(code);
+    if (code == ERROR_SUCCESS) {
+        std::string name;
+        auto* list = static_cast<WLAN_INTERFACE_INFO_LIST*>(
+            allocate(offsetof(WLAN_INTERFACE_INFO_LIST, InterfaceInfo) +
+                         s.interfaces * sizeof(WLAN_INTERFACE_INFO),
+                     name));
+        list->dwNumberOfItems = s.interfaces;
+        for (DWORD i = 0; i < s.interfaces; ++i) {
+            list->InterfaceInfo[i].InterfaceGuid = interface_guid(i);
+            const std::wstring description = L"Stand-in Wi-Fi " + std::to_wstring(i + 1);
+            description.copy(list->InterfaceInfo[i].strInterfaceDescription, 255);
+            list->InterfaceInfo[i].isState =
+                i == 0 ? wlan_interface_state_disconnected : wlan_interface_state_connected;
+        }
+        *ppInterfaceList = list;
+        line += " list=" + name + " items=" + std::to_string(s.interfaces);
+    }
+    log_line(line);
+    return code;
+}
+
+DWORD WINAPI WlanScan(HANDLE hClientHandle, const GUID* pInterfaceGuid,
+                      const PDOT11_SSID pDot11Ssid, const PWLAN_RAW_DATA pIeData, PVOID pReserved) {
+    Locked locked;
+    const DWORD code = known(hClientHandle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    log_line("WlanScan handle=" + handle_name(hClientHandle) +
+             " interface=" + guid_text(pInterfaceGuid) + " ssid=" + pointer(pDot11Ssid) + " ie=" +
+             pointer(pIeData) + " reserved=" + pointer(pReserved) + " -> " + std::to_string(code));
+    return code;
+}
+
+DWORD WINAPI WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInterfaceGuid,
+                                         DWORD dwFlags, PVOID pReserved,
+                                         PWLAN_AVAILABLE_NETWORK_LIST* ppAvailableNetworkList) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    State& st = state();
+    DWORD code = s.list;
+    if (st.connecting) {
+        ++st.lists_since_connect;
+        if (s.list_after_connect) code = *s.list_after_connect;
+    }
+    if (!known(hClientHandle)) code = ERROR_INVALID_HANDLE;
+    std::string line = "WlanGetAvailableNetworkList handle=" + handle_name(hClientHandle) +
+                       " interface=" + guid_text(pInterfaceGuid) +
+                       " flags=" + std::to_string(dwFlags) + " reserved=" + pointer(pReserved) +
+                       " -> " + std::to_string(code);
+    if (code == ERROR_SUCCESS) {
+        const bool joined =
+            st.connecting && s.connect_after >= 0 && st.lists_since_connect >= s.connect_after;
+        std::string name;
+        const std::size_t count = s.networks.size();
+        auto* list = static_cast<WLAN_AVAILABLE_NETWORK_LIST*>(
+            allocate(offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network) +
+                         std::max<std::size_t>(count, 1) * sizeof(WLAN_AVAILABLE_NETWORK),
+                     name));
+        list->dwNumberOfItems = static_cast<DWORD>(count);
+        auto* entries = reinterpret_cast<WLAN_AVAILABLE_NETWORK*>(
+            reinterpret_cast<BYTE*>(list) + offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network));
+        for (std::size_t i = 0; i < count; ++i) {
+            const Network& n = s.networks[i];
+            WLAN_AVAILABLE_NETWORK& e = entries[i];
+            std::string profile = n.profile;
+            DWORD flags = n.flags;
+            if (profile.empty() && st.stored_profiles.count(ssid_text(n))) {
+                profile = ssid_text(n);
+                flags |= 2;
+            }
+            if (joined) {
+                const bool target = *st.connecting == profile || *st.connecting == ssid_text(n);
+                flags = target ? (flags | 1) : (flags & ~1u);
+            }
+            const std::wstring wide_profile = utf16(profile);
+            wide_profile.copy(e.strProfileName, 255);
+            e.dot11Ssid.uSSIDLength = static_cast<ULONG>(n.ssid.size());
+            std::copy_n(n.ssid.begin(), std::min<std::size_t>(n.ssid.size(), 32),
+                        e.dot11Ssid.ucSSID);
+            e.dot11BssType = static_cast<DOT11_BSS_TYPE>(n.bss);
+            e.uNumberOfBssids = 1;
+            e.bNetworkConnectable = TRUE;
+            e.wlanSignalQuality = n.quality;
+            e.bSecurityEnabled = n.auth != 1;
+            e.dot11DefaultAuthAlgorithm = static_cast<DOT11_AUTH_ALGORITHM>(n.auth);
+            e.dot11DefaultCipherAlgorithm = static_cast<DOT11_CIPHER_ALGORITHM>(n.cipher);
+            e.dwFlags = flags;
+        }
+        *ppAvailableNetworkList = list;
+        line += " list=" + name + " items=" + std::to_string(count);
+    }
+    log_line(line);
+    return code;
+}
+
+DWORD WINAPI WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DWORD dwFlags,
+                            LPCWSTR strProfileXml, LPCWSTR strAllUserProfileSecurity,
+                            WINBOOL bOverwrite, PVOID pReserved, DWORD* pdwReasonCode) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    const DWORD code = known(hClientHandle) ? s.set_profile : ERROR_INVALID_HANDLE;
+    const std::string xml = utf8(strProfileXml);
+    std::string line =
+        "WlanSetProfile handle=" + handle_name(hClientHandle) +
+        " interface=" + guid_text(pInterfaceGuid) + " flags=" + std::to_string(dwFlags) +
+        " security=" + pointer(strAllUserProfileSecurity) +
+        " overwrite=" + std::to_string(bOverwrite) + " reserved=" + pointer(pReserved) +
+        " reason_in=" + (pdwReasonCode ? std::to_string(*pdwReasonCode) : std::string("null"));
+    if (pdwReasonCode) *pdwReasonCode = code == ERROR_SUCCESS ? 0 : s.set_profile_reason;
+    if (code == ERROR_SUCCESS) state().stored_profiles.insert(profile_name(xml));
+    log_line(line + " -> " + std::to_string(code) + " xml=" + xml);
+    return code;
+}
+
+DWORD WINAPI WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
+                         const PWLAN_CONNECTION_PARAMETERS pConnectionParameters, PVOID pReserved) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    const DWORD code = known(hClientHandle) ? s.connect : ERROR_INVALID_HANDLE;
+    const WLAN_CONNECTION_PARAMETERS& p = *pConnectionParameters;
+    const std::string profile = utf8(p.strProfile);
+    log_line("WlanConnect handle=" + handle_name(hClientHandle) +
+             " interface=" + guid_text(pInterfaceGuid) +
+             " mode=" + std::to_string(p.wlanConnectionMode) + " profile=" + profile +
+             " ssid=" + pointer(p.pDot11Ssid) + " bssids=" + pointer(p.pDesiredBssidList) +
+             " bss=" + std::to_string(p.dot11BssType) + " flags=" + std::to_string(p.dwFlags) +
+             " reserved=" + pointer(pReserved) + " -> " + std::to_string(code));
+    if (code == ERROR_SUCCESS) {
+        state().connecting = profile;
+        state().lists_since_connect = 0;
+    }
+    return code;
+}
+
+}  // extern "C"

@@ -1,0 +1,629 @@
+// Wi-Fi rules: the network list from raw entries, access and security, the menu and its commands,
+// the profile text, the end of a connection attempt, the prompt's geometry and secret text.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/layout.hpp"
+#include "core/menu.hpp"
+#include "core/prompt.hpp"
+#include "core/secret.hpp"
+#include "core/wifi.hpp"
+
+namespace brim {
+namespace {
+
+// One entry of the system's list, with arrays of the system's sizes behind the views.
+struct Entry {
+    Entry(std::string ssid, std::uint32_t flags = 0, std::uint32_t quality = 50,
+          std::u16string profile = {}, std::uint32_t auth = dot11::auth_rsna_psk,
+          std::uint32_t cipher = dot11::cipher_ccmp, std::uint32_t bss = dot11::bss_infrastructure,
+          std::optional<std::uint32_t> length = std::nullopt)
+        : ssid(std::move(ssid)),
+          flags(flags),
+          quality(quality),
+          profile(std::move(profile)),
+          auth(auth),
+          cipher(cipher),
+          bss(bss),
+          length(length) {}
+    std::string ssid;
+    std::uint32_t flags;
+    std::uint32_t quality;
+    std::u16string profile;
+    std::uint32_t auth;
+    std::uint32_t cipher;
+    std::uint32_t bss;
+    std::optional<std::uint32_t> length;  // the reported SSID length, when not the text's
+};
+
+struct RawEntries {
+    std::vector<std::array<std::uint8_t, 32>> ssids;
+    std::vector<std::array<char16_t, 256>> names;
+    std::vector<RawWifiEntry> raw;
+};
+
+RawEntries raw_entries(const std::vector<Entry>& entries) {
+    RawEntries r;
+    r.ssids.resize(entries.size());
+    r.names.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        r.ssids[i].fill(0);
+        r.names[i].fill(0);
+        std::copy_n(e.ssid.begin(), std::min<std::size_t>(e.ssid.size(), 32), r.ssids[i].begin());
+        std::copy_n(e.profile.begin(), std::min<std::size_t>(e.profile.size(), 256),
+                    r.names[i].begin());
+        r.raw.push_back({r.ssids[i], e.length.value_or(static_cast<std::uint32_t>(e.ssid.size())),
+                         e.bss, e.flags, e.quality, e.auth, e.cipher,
+                         std::u16string_view(r.names[i].data(), r.names[i].size())});
+    }
+    return r;
+}
+
+std::vector<WifiNetwork> list_of(const std::vector<Entry>& entries) {
+    const RawEntries r = raw_entries(entries);
+    return wifi_networks(r.raw);
+}
+
+std::vector<std::uint8_t> octets(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+
+WifiNetwork network(std::string ssid, std::uint32_t signal = 50, bool connected = false,
+                    std::optional<std::string> profile = std::nullopt,
+                    std::uint32_t auth = dot11::auth_rsna_psk,
+                    std::uint32_t cipher = dot11::cipher_ccmp) {
+    std::vector<std::uint8_t> bytes = octets(ssid);
+    return {std::move(ssid), std::move(bytes), std::move(profile), signal, auth, cipher, connected};
+}
+
+constexpr std::uint32_t connected = wifi_flag_connected;
+constexpr std::uint32_t has_profile = wifi_flag_has_profile;
+
+TEST(WifiList, EntriesBecomeOneRecordPerSsid) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::vector<Entry> entries;
+        std::vector<WifiNetwork> expected;
+    } cases[] = {
+        {"a network seen with and without its profile is one record with the profile, connected "
+         "if either was, with the higher signal",
+         {{"Home", 0, 40, u"", dot11::auth_rsna_psk, dot11::cipher_ccmp},
+          {"Home", connected | has_profile, 70, u"Home profile", dot11::auth_wpa3_sae}},
+         {network("Home", 70, true, "Home profile")}},
+        {"the first entry's name and security stay",
+         {{"Cafe", 0, 90, u"", dot11::auth_open, dot11::cipher_none},
+          {"Cafe", 0, 20, u"", dot11::auth_rsna_psk, dot11::cipher_ccmp}},
+         {network("Cafe", 90, false, std::nullopt, dot11::auth_open, dot11::cipher_none)}},
+        {"a later profile replaces a kept one only from the connected entry",
+         {{"Lab", has_profile, 10, u"first"},
+          {"Lab", has_profile, 10, u"second"},
+          {"Lab", connected | has_profile, 10, u"third"},
+          {"Lab", has_profile, 10, u"fourth"}},
+         {network("Lab", 10, true, "third")}},
+        {"two SSIDs whose octets differ but read the same stay two records",
+         {{"\xFF", 0, 30}, {"\xFE", 0, 20}},
+         {{"\uFFFD", octets("\xFF"), std::nullopt, 30, dot11::auth_rsna_psk, dot11::cipher_ccmp,
+           false},
+          {"\uFFFD", octets("\xFE"), std::nullopt, 20, dot11::auth_rsna_psk, dot11::cipher_ccmp,
+           false}}},
+        {"NUL octets at the end are not shown but are kept",
+         {{"Attic\0\0"s, 0, 50}},
+         {{"Attic", octets("Attic\0\0"s), std::nullopt, 50, dot11::auth_rsna_psk,
+           dot11::cipher_ccmp, false}}},
+        {"a NUL inside the name stays; white space is not trimmed",
+         {{" a\0b "s, 0, 50}},
+         {{" a\0b "s, octets(" a\0b "s), std::nullopt, 50, dot11::auth_rsna_psk, dot11::cipher_ccmp,
+           false}}},
+        {"hidden networks (empty or NUL-only SSID) and ad hoc ones are not listed",
+         {{"", 0, 90}, {"\0\0\0"s, 0, 90}, {"Peer", 0, 90, u"", 7, 4, 2}, {"Shown", 0, 10}},
+         {network("Shown", 10)}},
+        {"a quality above 100 shows as 100", {{"Loud", 0, 4000000000u}}, {network("Loud", 100)}},
+        {"a profile name without the has-profile flag, or an empty one with it, is no profile",
+         {{"Flagless", 0, 50, u"Flagless"}, {"Empty", has_profile, 50, u""}},
+         {network("Flagless", 50), network("Empty", 50)}},
+        {"only the first 32 octets count, whatever length is reported",
+         {{std::string(32, 'x'), 0, 50, u"", 7, 4, 1, 200}},
+         {network(std::string(32, 'x'), 50)}},
+        {"the profile name ends at its first NUL, and a lone surrogate in it becomes U+FFFD",
+         {{"Odd", has_profile, 50,
+           u"a\xD800"
+           u"b\0junk"s}},
+         {network("Odd", 50, false, "a\uFFFDb")}},
+        {"nothing in range is an empty list", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list_of(c.entries), c.expected);
+    }
+}
+
+TEST(WifiList, AProfileNameFillingItsWholeArrayIsTakenWhole) {
+    const std::u16string name(256, u'p');
+    const auto list = list_of({{"Full", has_profile, 50, name}});
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].profile, std::string(256, 'p'));
+}
+
+TEST(WifiList, ConnectedFirstThenStrongerAndEqualsKeepTheirOrder) {
+    // 22 records: beyond the size where a sort falls back to simple insertion, so that an
+    // unstable sort would show.
+    std::vector<Entry> entries;
+    for (int i = 0; i < 22; ++i) {
+        const std::uint32_t quality = i % 4 == 0 ? 80 : 40;
+        entries.push_back({"n" + std::to_string(i), i == 13 ? connected : 0u, quality});
+    }
+    std::string order;
+    for (const WifiNetwork& n : list_of(entries))
+        order += n.ssid + " ";
+    EXPECT_EQ(order,
+              "n13 n0 n4 n8 n12 n16 n20 n1 n2 n3 n5 n6 n7 n9 n10 n11 n14 n15 n17 n18 n19 n21 ");
+}
+
+TEST(WifiList, ErrorsAndTheConnectedFlag) {
+    EXPECT_EQ(network_list_error(5), WifiListError::location_denied);
+    EXPECT_EQ(network_list_error(1168), WifiListError::no_list);
+    EXPECT_EQ(network_list_error(0), WifiListError::no_list);
+    EXPECT_EQ(wifi_error_text(WifiListError::no_adapter),
+              "Wi-Fi is off or this PC has no Wi-Fi adapter.");
+    EXPECT_EQ(wifi_error_text(WifiListError::no_list),
+              "Windows did not return the Wi-Fi network list.");
+    EXPECT_EQ(wifi_error_text(WifiListError::location_denied),
+              "Windows needs location access to list Wi-Fi networks. Allow it in Settings \u203A "
+              "Privacy & security \u203A Location.");
+
+    EXPECT_TRUE(any_network_connected({{network("a"), network("b", 50, true)}}));
+    EXPECT_FALSE(any_network_connected({{network("a")}}));
+    EXPECT_FALSE(any_network_connected({}));
+}
+
+TEST(WifiAccess, AuthenticationAndCipherDecideAccessAndProfileSecurity) {
+    using A = WifiAccess;
+    const struct {
+        std::uint32_t auth, cipher;
+        A access;
+        std::optional<WifiSecurity> security;
+    } rows[] = {
+        {1, 0, A::open, WifiSecurity{"open", "none", false}},
+        {1, 1, A::unsupported, std::nullopt},  // WEP is not offered
+        {1, 5, A::unsupported, std::nullopt},
+        {4, 4, A::password, WifiSecurity{"WPAPSK", "AES", true}},
+        {4, 2, A::password, WifiSecurity{"WPAPSK", "TKIP", true}},
+        {4, 0, A::password, WifiSecurity{"WPAPSK", "TKIP", true}},
+        {7, 2, A::password, WifiSecurity{"WPA2PSK", "TKIP", true}},
+        {7, 4, A::password, WifiSecurity{"WPA2PSK", "AES", true}},
+        {7, 0x100, A::password, WifiSecurity{"WPA2PSK", "AES", true}},
+        {9, 2, A::password, WifiSecurity{"WPA3SAE", "AES", true}},
+        {0, 0, A::unsupported, std::nullopt},
+        {2, 1, A::unsupported, std::nullopt},
+        {3, 2, A::unsupported, std::nullopt},
+        {5, 0, A::unsupported, std::nullopt},
+        {6, 4, A::unsupported, std::nullopt},
+        {8, 4, A::unsupported, std::nullopt},
+        {10, 4, A::unsupported, std::nullopt},
+        {11, 4, A::unsupported, std::nullopt},
+        {12, 4, A::unsupported, std::nullopt},
+        {0x80000000u, 0, A::unsupported, std::nullopt},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "auth " << r.auth << " cipher " << r.cipher);
+        EXPECT_EQ(wifi_access(r.auth, r.cipher), r.access);
+        EXPECT_EQ(wifi_security(r.auth, r.cipher), r.security);
+    }
+    EXPECT_EQ(wifi_access_name(A::open), "Open");
+    EXPECT_EQ(wifi_access_name(A::password), "Password");
+    EXPECT_EQ(wifi_access_name(A::unsupported), "Unsupported");
+}
+
+QuickMenuItem text(std::string t, std::uint32_t id, bool disabled = false) {
+    return {QuickMenuItem::Kind::text, std::move(t), id, disabled, false};
+}
+QuickMenuItem entry(std::string t, std::uint32_t id, bool marked = false) {
+    return {QuickMenuItem::Kind::entry, std::move(t), id, false, marked};
+}
+const QuickMenuItem separator{QuickMenuItem::Kind::separator, {}, 0, false, false};
+
+TEST(WifiMenu, LinesForEachKindOfListing) {
+    const WifiList five{{
+        network("Home", 88, true, "Home"),
+        network("Neighbour", 71, false, "Neighbour", dot11::auth_rsna, dot11::cipher_ccmp),
+        network("Cafe", 64, false, std::nullopt, dot11::auth_open, dot11::cipher_none),
+        network("Flat 3", 52),
+        network("Office", 40, false, std::nullopt, dot11::auth_wpa3_enterprise, 4),
+    }};
+    const struct {
+        const char* name;
+        WifiList list;
+        bool after_scan;
+        std::vector<QuickMenuItem> items;
+    } cases[] = {
+        {"connected, saved (whatever its security), open, password and sign-in networks",
+         five,
+         false,
+         {text("Wi-Fi networks", 0, true), entry("Home  88% \u00B7 connected", 100, true),
+          entry("Neighbour  71% \u00B7 saved", 101), entry("Cafe  64% \u00B7 open", 102),
+          entry("Flat 3  52% \u00B7 password", 103),
+          entry("Office  40% \u00B7 Windows sign-in", 104), separator, text("Scan for networks", 2),
+          separator, text("Windows network list\u2026", 1)}},
+        {"nothing in range, after a scan",
+         {},
+         true,
+         {text("Wi-Fi networks", 0, true), text("    None in range", 0, true), separator,
+          text("Scan again", 2), separator, text("Windows network list\u2026", 1)}},
+        {"no adapter: the error and the network list, no scan",
+         {{}, WifiListError::no_adapter},
+         true,
+         {text("Wi-Fi is off or this PC has no Wi-Fi adapter.", 0, true), separator,
+          text("Windows network list\u2026", 1)}},
+        {"no list",
+         {{}, WifiListError::no_list},
+         false,
+         {text("Windows did not return the Wi-Fi network list.", 0, true), separator,
+          text("Windows network list\u2026", 1)}},
+        {"location access off: its settings above the network list",
+         {{}, WifiListError::location_denied},
+         false,
+         {text("Windows needs location access to list Wi-Fi networks. Allow it in Settings "
+               "\u203A Privacy & security \u203A Location.",
+               0, true),
+          separator, text("Location settings\u2026", 3), text("Windows network list\u2026", 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wifi_menu(c.list, c.after_scan), c.items);
+    }
+}
+
+WifiList sixteen() {
+    WifiList list;
+    for (int i = 0; i < 16; ++i)
+        list.networks.push_back(network("net" + std::to_string(i), 90 - i, i == 0));
+    return list;
+}
+
+TEST(WifiMenu, SixteenNetworksShowFifteen) {
+    const auto items = wifi_menu(sixteen(), false);
+    std::vector<std::uint32_t> ids;
+    for (const QuickMenuItem& item : items)
+        if (item.kind == QuickMenuItem::Kind::entry) ids.push_back(item.id);
+    ASSERT_EQ(ids.size(), 15u);
+    EXPECT_EQ(ids.front(), 100u);
+    EXPECT_EQ(ids.back(), 114u);
+    EXPECT_TRUE(items[1].marked) << "the connected network comes first, marked";
+}
+
+TEST(WifiMenu, WhatEachCommandDoes) {
+    using A = WifiChoice::Action;
+    const WifiList list{{
+        network("Home", 88, true, "Home"),
+        network("Saved office", 70, false, "Office", dot11::auth_wpa3_enterprise, 4),
+        network("Cafe", 64, false, std::nullopt, dot11::auth_open, dot11::cipher_none),
+        network("Flat", 52),
+        network("Campus", 40, false, std::nullopt, dot11::auth_rsna, dot11::cipher_ccmp),
+    }};
+    const WifiList location{{}, WifiListError::location_denied};
+    const WifiList no_adapter{{}, WifiListError::no_adapter};
+    const struct {
+        const char* name;
+        const WifiList& list;
+        std::uint32_t id;
+        WifiChoice choice;
+    } cases[] = {
+        {"dismissed", list, 0, {}},
+        {"network list", list, 1, {A::network_list, 0}},
+        {"scan", list, 2, {A::scan, 0}},
+        {"the connected network does nothing", list, 100, {}},
+        {"a saved network connects with its profile, even an enterprise one",
+         list,
+         101,
+         {A::connect, 1}},
+        {"an open network connects", list, 102, {A::connect, 2}},
+        {"a password network asks", list, 103, {A::ask_password, 3}},
+        {"an enterprise network without a profile opens the network list",
+         list,
+         104,
+         {A::network_list, 4}},
+        {"an id past the shown networks", list, 105, {}},
+        {"an id between the commands and the networks", list, 50, {}},
+        {"location settings only from the location error", location, 3, {A::location_settings, 0}},
+        {"location id in a plain menu", list, 3, {}},
+        {"the network list from an error menu", no_adapter, 1, {A::network_list, 0}},
+        {"no scan from an error menu", no_adapter, 2, {}},
+        {"no location settings for other errors", no_adapter, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(wifi_choice(c.list, c.id), c.choice);
+    }
+    // The sixteenth network is not shown and cannot be chosen; the fifteenth can.
+    EXPECT_EQ(wifi_choice(sixteen(), 114), (WifiChoice{A::ask_password, 14}));
+    EXPECT_EQ(wifi_choice(sixteen(), 115), WifiChoice{});
+}
+
+TEST(WifiProfile, EscapingHexAndCharacterCounts) {
+    const struct {
+        std::string_view in, out;
+    } escapes[] = {
+        {"plain", "plain"},
+        {"&", "&amp;"},
+        {"&amp;", "&amp;amp;"},  // each ampersand of the input once, entities or not
+        {"a<b>c", "a&lt;b&gt;c"},
+        {"\"'", "&quot;&apos;"},
+        {"&<>\"'&", "&amp;&lt;&gt;&quot;&apos;&amp;"},
+        {"", ""},
+    };
+    for (const auto& e : escapes)
+        EXPECT_EQ(xml_escape(e.in), e.out) << e.in;
+
+    EXPECT_EQ(hex_ssid(octets("Home")), "486F6D65");
+    EXPECT_EQ(hex_ssid(std::vector<std::uint8_t>{0x00, 0xAB, 0xFF, 0x0f}), "00ABFF0F");
+    EXPECT_EQ(hex_ssid({}), "");
+
+    const struct {
+        std::string_view text;
+        std::size_t count;
+    } counts[] = {
+        {"", 0},
+        {"password", 8},
+        {"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9", 8},  // 16 bytes
+        {"\U0001F600x", 2},                                       // 4 bytes, two UTF-16 units
+        {"\xFF\xFE", 2},                                          // two broken bytes, two U+FFFD
+        {"\xE2\x82", 1},                                          // one truncated sequence
+    };
+    for (const auto& c : counts)
+        EXPECT_EQ(scalar_count(c.text), c.count) << c.text;
+}
+
+TEST(WifiProfile, AProfileNameCarriesOnlyWhatXmlCan) {
+    using namespace std::string_literals;
+    const struct {
+        std::string ssid, name;
+    } names[] = {
+        {"Home", "Home"},
+        {" a\0b "s, " a\uFFFDb "},  // a NUL would end the profile text early
+        {"\x01\x1F\x7F", "\uFFFD\uFFFD\x7F"},
+        {"tab\there\r\n", "tab\there\r\n"},
+        {"\uFFFE\uFFFF\uFFFD\U0010FFFF", "\uFFFD\uFFFD\uFFFD\U0010FFFF"},
+    };
+    for (const auto& n : names) {
+        WifiNetwork net = network(n.ssid);
+        EXPECT_EQ(wifi_profile_name(net), n.name) << n.ssid;
+    }
+    const WifiNetwork nul = network(" a\0b "s);
+    const SecretText password("password");
+    const WifiConnectPlan plan = plan_wifi_connect(nul, &password);
+    EXPECT_EQ(plan.profile_name, " a\uFFFDb ");
+    ASSERT_TRUE(plan.profile_xml);
+    EXPECT_NE(
+        plan.profile_xml->view().find("<name> a\uFFFDb </name><SSIDConfig><SSID><hex>2061006220"
+                                      "</hex><name> a\uFFFDb </name>"),
+        std::string_view::npos);
+}
+
+constexpr char profile_head[] =
+    "<?xml version=\"1.0\"?><WLANProfile "
+    "xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\"><name>";
+
+TEST(WifiProfile, TheOneLineProfileText) {
+    const WifiNetwork tricky = network("Tom & Jerry's <5G>", 60, false, std::nullopt,
+                                       dot11::auth_rsna_psk, dot11::cipher_tkip);
+    const auto security = wifi_security(tricky.auth, tricky.cipher);
+    ASSERT_TRUE(security);
+    EXPECT_EQ(wifi_profile_xml(tricky, *security, "a&b<c>\"d'e").view(),
+              std::string(profile_head) +
+                  "Tom &amp; Jerry&apos;s &lt;5G&gt;</name><SSIDConfig><SSID><hex>"
+                  "546F6D2026204A657272792773203C35473E</hex><name>Tom &amp; Jerry&apos;s "
+                  "&lt;5G&gt;</name></SSID></SSIDConfig><connectionType>ESS</connectionType>"
+                  "<connectionMode>auto</connectionMode><MSM><security><authEncryption>"
+                  "<authentication>WPA2PSK</authentication><encryption>TKIP</encryption>"
+                  "<useOneX>false</useOneX></authEncryption><sharedKey><keyType>passPhrase"
+                  "</keyType><protected>false</protected><keyMaterial>a&amp;b&lt;c&gt;&quot;d"
+                  "&apos;e</keyMaterial></sharedKey></security></MSM></WLANProfile>");
+
+    const WifiNetwork cafe =
+        network("Cafe", 60, false, std::nullopt, dot11::auth_open, dot11::cipher_none);
+    EXPECT_EQ(wifi_profile_xml(cafe, *wifi_security(1, 0), "ignored").view(),
+              std::string(profile_head) +
+                  "Cafe</name><SSIDConfig><SSID><hex>43616665</hex><name>Cafe</name></SSID>"
+                  "</SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto"
+                  "</connectionMode><MSM><security><authEncryption><authentication>open"
+                  "</authentication><encryption>none</encryption><useOneX>false</useOneX>"
+                  "</authEncryption></security></MSM></WLANProfile>");
+}
+
+TEST(WifiProfile, WhatAConnectionDoesBeforeItConnects) {
+    const std::string too_short(7, 'k'), shortest(8, 'k'), longest(63, 'k'), too_long(64, 'k');
+    const std::string accented = "\u00E9\u00E8\u00EA\u00EB\u00E0\u00E2\u00EE\u00EF";
+    const WifiNetwork flat = network("Flat", 50);
+    const WifiNetwork enterprise_saved =
+        network("Campus", 50, false, "Campus profile", dot11::auth_wpa3_enterprise, 4);
+    const WifiNetwork enterprise =
+        network("Campus", 50, false, std::nullopt, dot11::auth_wpa3_enterprise, 4);
+    const WifiNetwork cafe =
+        network("Cafe", 50, false, std::nullopt, dot11::auth_open, dot11::cipher_none);
+    const char* length_text = "Wi-Fi passwords are 8 to 63 characters.";
+    const struct {
+        const char* name;
+        const WifiNetwork& network;
+        std::optional<std::string> password;
+        std::optional<std::string> failure;
+        std::string profile_name;
+        bool writes_profile;
+    } cases[] = {
+        {"a saved profile is used as it is, whatever the security", enterprise_saved, "secret",
+         std::nullopt, "Campus profile", false},
+        {"enterprise without a profile is refused", enterprise, "whatever12",
+         "This network needs a user name or certificate. Use Windows' network list.", "", false},
+        {"7 characters", flat, too_short, length_text, "", false},
+        {"8 characters", flat, shortest, std::nullopt, "Flat", true},
+        {"63 characters", flat, longest, std::nullopt, "Flat", true},
+        {"64 characters", flat, too_long, length_text, "", false},
+        {"8 accented letters (16 bytes)", flat, accented, std::nullopt, "Flat", true},
+        {"an empty password", flat, "", length_text, "", false},
+        {"no password at all", flat, std::nullopt, length_text, "", false},
+        {"an open network needs none", cafe, std::nullopt, std::nullopt, "Cafe", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SecretText> password;
+        if (c.password) password.emplace(*c.password);
+        const WifiConnectPlan plan = plan_wifi_connect(c.network, password ? &*password : nullptr);
+        EXPECT_EQ(plan.failure, c.failure);
+        EXPECT_EQ(plan.profile_name, c.profile_name);
+        EXPECT_EQ(plan.profile_xml.has_value(), c.writes_profile);
+        if (plan.profile_xml && c.password && c.network.auth != dot11::auth_open) {
+            EXPECT_NE(plan.profile_xml->view().find("<keyMaterial>" + *c.password + "<"),
+                      std::string_view::npos);
+        }
+    }
+    const WifiConnectPlan open = plan_wifi_connect(cafe, nullptr);
+    ASSERT_TRUE(open.profile_xml);
+    EXPECT_EQ(open.profile_xml->view().find("sharedKey"), std::string_view::npos);
+
+    EXPECT_EQ(profile_refused_text(1206, 4294967295u),
+              "Windows did not accept the network settings (error 1206, reason 4294967295).");
+    EXPECT_EQ(connect_refused_text(87), "Windows could not start the connection (error 87).");
+}
+
+TEST(WifiConnect, HowAnAttemptEnds) {
+    const WifiNetwork flat = network("Flat", 50);
+    WifiNetwork same_name_other_octets = network("Flat", 50, true);
+    same_name_other_octets.ssid_bytes.push_back(0);
+    const struct {
+        const char* name;
+        WifiList listing;
+        std::optional<WifiConnectEnd> end;
+    } rounds[] = {
+        {"not yet connected", {{network("Flat", 50), network("Other", 80, true)}}, std::nullopt},
+        {"connected to it",
+         {{network("Other", 80), network("Flat", 50, true)}},
+         WifiConnectEnd{true, "Flat"}},
+        {"connected to a network that only reads the same",
+         {{same_name_other_octets}},
+         std::nullopt},
+        {"the listing failed",
+         {{}, WifiListError::no_list},
+         WifiConnectEnd{false, "Windows did not return the Wi-Fi network list."}},
+        {"the listing was refused",
+         {{}, WifiListError::location_denied},
+         WifiConnectEnd{false, std::string(wifi_error_text(WifiListError::location_denied))}},
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(wifi_poll_round(r.listing, flat), r.end);
+    }
+
+    const WifiNetwork saved = network("Home", 50, false, "Home");
+    const WifiNetwork cafe =
+        network("Cafe", 50, false, std::nullopt, dot11::auth_open, dot11::cipher_none);
+    const std::string wrong = "Could not connect. Check the password and try again.";
+    const std::string away = "Could not connect. Make sure the network is in range.";
+    EXPECT_EQ(wifi_connect_timeout(flat, true), (WifiConnectEnd{false, wrong}));
+    EXPECT_EQ(wifi_connect_timeout(saved, false), (WifiConnectEnd{false, away}));
+    EXPECT_EQ(wifi_connect_timeout(cafe, false), (WifiConnectEnd{false, away}));
+}
+
+TEST(WifiPrompt, SizeAndControlsFollowTheDpi) {
+    EXPECT_EQ(prompt_window_rect(144, 1000, 800, std::nullopt), (Rect{745, 545, 1255, 770}));
+    EXPECT_EQ(prompt_control_rect(144, prompt_controls[0]), (Rect{18, 18, 483, 45}))
+        << "the label at (18, 18), 465 x 27";
+    EXPECT_EQ(prompt_control_rect(96, prompt_controls[4]), (Rect{240, 80, 322, 108}));
+    const struct {
+        std::uint32_t window_dpi, dpi;
+    } dpis[] = {{0, 96}, {72, 96}, {96, 96}, {97, 97}, {120, 120}, {288, 288}};
+    for (const auto& d : dpis)
+        EXPECT_EQ(prompt_dpi(d.window_dpi), d.dpi) << d.window_dpi;
+    // 97 DPI truncates: 340 x 97 / 96 = 343.5.
+    EXPECT_EQ(prompt_scaled(97, 340), 343);
+    EXPECT_EQ(prompt_label("Tom's"), "Password for \u201CTom's\u201D");
+}
+
+TEST(WifiPrompt, TheWindowStaysInsideThePointersWorkArea) {
+    const Rect primary{0, 0, 1920, 1040};       // a taskbar at the bottom
+    const Rect left_monitor{-1280, 0, 0, 984};  // left of the primary monitor
+    const Rect top_bar{0, 40, 1920, 1080};      // a taskbar at the top
+    const struct {
+        const char* name;
+        std::int32_t x, y;
+        Rect work;
+        Rect window;  // 340 x 150 at 96 DPI
+    } cases[] = {
+        {"room around the pointer: centred, 20 px above", 900, 600, primary, {730, 430, 1070, 580}},
+        {"top-left corner", 2, 3, primary, {0, 0, 340, 150}},
+        {"top-right corner", 1918, 3, primary, {1580, 0, 1920, 150}},
+        {"bottom-left corner", 2, 1038, primary, {0, 868, 340, 1018}},
+        {"bottom-right corner, where the dock starts",
+         1918,
+         1038,
+         primary,
+         {1580, 868, 1920, 1018}},
+        {"a monitor left of the primary one", -1275, 900, left_monitor, {-1280, 730, -940, 880}},
+        {"its right edge", -3, 5, left_monitor, {-340, 0, 0, 150}},
+        {"below a taskbar at the top", 500, 60, top_bar, {330, 40, 670, 190}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(prompt_window_rect(96, c.x, c.y, c.work), c.window);
+    }
+    // A work area smaller than the window keeps its top-left corner on it.
+    EXPECT_EQ(prompt_window_rect(96, 50, 50, Rect{10, 20, 200, 100}), (Rect{10, 20, 350, 170}));
+    // Without a work area only negative coordinates are raised.
+    EXPECT_EQ(prompt_window_rect(96, 2, 3, std::nullopt), (Rect{0, 0, 340, 150}));
+    EXPECT_EQ(prompt_window_rect(96, 5000, 3000, std::nullopt), (Rect{4830, 2830, 5170, 2980}));
+}
+
+TEST(QuickMenu, OpensAboveItsButtonOrTheHandle) {
+    const Rect window{1000, 500, 1240, 856};
+    const Rect handle{96, 308, 144, 356};
+    const Rect panel{0, 0, 240, 300};
+    const PointF c = button_centre(Flow::column, 1.0f, panel, DockButton::wifi);
+    EXPECT_EQ(
+        quick_menu_anchor(window, handle, true, panel, Flow::column, 1.0f, DockButton::wifi),
+        (MenuAnchor{1000 + static_cast<std::int32_t>(c.x), 500 + static_cast<std::int32_t>(c.y)}));
+    EXPECT_EQ(quick_menu_anchor({1000, 500, 1048, 548}, {0, 0, 48, 48}, false, {}, Flow::column,
+                                1.0f, DockButton::wifi),
+              (MenuAnchor{1024, 524}));
+    EXPECT_EQ(quick_menu_anchor({-200, -100, -152, -52}, {0, 0, 47, 47}, false, {}, Flow::row_ltr,
+                                1.0f, DockButton::bluetooth),
+              (MenuAnchor{-177, -77}))
+        << "halves of odd sizes round toward zero";
+}
+
+TEST(SecretText, GrowsMovesAndConverts) {
+    SecretText s;
+    EXPECT_TRUE(s.empty());
+    EXPECT_EQ(*s.c_str(), '\0');
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        s.append("abc");
+        expected += "abc";
+    }
+    EXPECT_EQ(s.view(), expected) << "growing keeps the text";
+    EXPECT_EQ(s.c_str()[s.size()], '\0');
+
+    SecretText moved(std::move(s));
+    EXPECT_EQ(moved.view(), expected);
+    EXPECT_TRUE(s.empty());  // NOLINT: the moved-from text is empty and usable
+    s = std::move(moved);
+    EXPECT_EQ(s.view(), expected);
+    s.truncate(4);
+    EXPECT_EQ(s.view(), "abca");
+
+    SecretUnits buffer = SecretUnits::zeroed(128);
+    EXPECT_EQ(buffer.size(), 128u);
+    buffer.data()[0] = u'h';
+    buffer.data()[1] = u'i';
+    buffer.truncate(2);
+    EXPECT_EQ(buffer.view(), u"hi");
+
+    const std::u16string units = u"p\u00E4ss\U0001F600\xD800x";
+    EXPECT_EQ(secret_utf8(units).view(), "p\u00E4ss\U0001F600\uFFFDx");
+    EXPECT_EQ(secret_utf16("p\u00E4ss\U0001F600\xFFx").view(), u"p\u00E4ss\U0001F600\uFFFDx");
+}
+
+}  // namespace
+}  // namespace brim

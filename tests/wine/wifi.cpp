@@ -1,0 +1,812 @@
+// The Wi-Fi menu, the password prompt and the connect and scan workers under Wine. The real dock
+// runs in a folder of its own beside the stand-in wlanapi.dll, which answers from a scenario this
+// file writes and logs every call; the test reads back the log, the dock's windows and its pixels.
+// The menu's own items are read in this process, where the menu handles can be seen, with Wine's
+// own wlanapi (which has no interface) and with a scanned list handed over as a worker would.
+// Screenshots go to wifi-artefacts/.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "png/png.hpp"
+#include "core/layout.hpp"
+#include "core/messages.hpp"
+#include "core/wifi.hpp"
+#include "core/worker.hpp"
+#include "harness.hpp"
+#include "mailbox.hpp"
+#include "menu.hpp"
+#include "prompt.hpp"
+#include "ui.hpp"
+
+namespace brim::test {
+namespace {
+
+constexpr DWORD start_wait_ms = 10000;
+constexpr UINT menu_get_hmenu = 0x01E1;  // MN_GETHMENU
+const std::string artefacts = "wifi-artefacts/";
+
+void save_screenshot(const std::string& name, RECT r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    std::filesystem::create_directories(artefacts);
+    write_png(artefacts + name + ".png", capture_screen({r.left, r.top, r.right, r.bottom}));
+}
+
+RECT rect_of(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+RECT bounding(RECT a, RECT b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// The value of "key=" in a log line, up to the next space (the xml runs to the end).
+std::string field(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + key.size() + 2;
+    if (key == "xml") return line.substr(start);
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+// One network line of a scenario.
+std::string network_line(std::string_view ssid, std::uint32_t flags, std::uint32_t quality,
+                         std::uint32_t auth, std::uint32_t cipher, std::string_view profile = {}) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char c : ssid) {
+        hex += digits[c >> 4];
+        hex += digits[c & 0xF];
+    }
+    return "network=" + hex + "|" + std::to_string(flags) + "|" + std::to_string(quality) + "|" +
+           std::to_string(auth) + "|" + std::to_string(cipher) + "|1|" + std::string(profile) +
+           "\n";
+}
+
+// Five networks in list order, shown connected, saved, open, password and sign-in:
+// menu lines 1 header, 2 Home, 3 Neighbour, 4 Cafe, 5 Flat 3, 6 Office, 7 scan, 8 network list.
+const std::string five_networks =
+    network_line("Flat 3", 0, 52, dot11::auth_rsna_psk, dot11::cipher_ccmp) +
+    network_line("Office", 0, 40, dot11::auth_wpa3_enterprise, dot11::cipher_ccmp) +
+    network_line("Home", wifi_flag_connected | wifi_flag_has_profile, 88, dot11::auth_rsna_psk,
+                 dot11::cipher_ccmp, "Home") +
+    network_line("Neighbour", wifi_flag_has_profile, 71, dot11::auth_rsna, dot11::cipher_ccmp,
+                 "Neighbour") +
+    network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
+enum Line { header = 1, home, neighbour, cafe, flat, office, scan, network_list };
+
+// The real dock started from a folder of its own with the stand-in WLAN library beside it, its
+// panel open (pinned, so that Wine's focus changes do not close it).
+struct WifiDock {
+    std::wstring folder = fresh_folder(L"wifi");
+    Process process;
+    HWND hwnd = nullptr;
+
+    explicit WifiDock(const std::string& scenario) {
+        write_scenario(scenario);
+        CreateDirectoryW((folder + L"\\Brimlight").c_str(), nullptr);
+        write_file(folder + L"\\Brimlight\\dock.ini", "x=900\ny=500\npinned=1\n");
+        const std::wstring exe = folder + L"\\brimlight.exe";
+        if (!CopyFileW(program_path(L"brimlight.exe").c_str(), exe.c_str(), FALSE) ||
+            !CopyFileW(program_path(L"..\\standin\\wlanapi.dll").c_str(),
+                       (folder + L"\\wlanapi.dll").c_str(), FALSE))
+            return;
+        // Native only for this dock: it must load the stand-in, and fails to start without it.
+        const Environment environment{
+            {L"APPDATA", folder},
+            {L"BRIM_WLAN_SCENARIO", folder + L"\\scenario.txt"},
+            {L"BRIM_WLAN_LOG", folder + L"\\wlan.log"},
+            {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d;wlanapi=n"}};
+        if (auto p = start(exe, L"", environment)) {
+            process = std::move(*p);
+            hwnd = wait_for_window(L"Brimlight", process.pid, start_wait_ms);
+        }
+        if (!hwnd) return;
+        eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
+        PostMessageW(hwnd, MSG_SUMMON, 0, 0);  // opens the panel
+        eventually(start_wait_ms, [&] { return width() > 48; });
+    }
+    ~WifiDock() {
+        if (hwnd && IsWindow(hwnd)) {
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            process.wait(start_wait_ms);
+        }
+    }
+    WifiDock(const WifiDock&) = delete;
+    WifiDock& operator=(const WifiDock&) = delete;
+
+    void write_scenario(const std::string& scenario) const {
+        write_file(folder + L"\\scenario.txt", scenario);
+    }
+    std::vector<std::string> log() const {
+        return lines_of(read_file(folder + L"\\wlan.log").value_or(""));
+    }
+    std::vector<std::string> calls(std::string_view name) const {
+        std::vector<std::string> found;
+        for (const std::string& line : log())
+            if (starts_with(line, std::string(name) + " ")) found.push_back(line);
+        return found;
+    }
+    // The whole log, for a failure's message.
+    std::string log_text() const { return read_file(folder + L"\\wlan.log").value_or(""); }
+    bool logged(std::string_view name, std::size_t at_least = 1) const {
+        return calls(name).size() >= at_least;
+    }
+
+    RECT rect() const { return rect_of(hwnd); }
+    int width() const { return rect().right - rect().left; }
+
+    // The Wi-Fi button's centre in screen coordinates. The handle stays at its saved place while
+    // the panel opens above or below it, as wide as the window.
+    POINT wifi_button() const {
+        const RECT r = rect();
+        const HandleMetrics m = handle_metrics(1.0f);
+        const std::int32_t handle_top = 500 - r.top;
+        const Rect panel = handle_top > 0
+                               ? Rect{0, 0, r.right - r.left, handle_top - m.gap}
+                               : Rect{0, m.size + m.gap, r.right - r.left, r.bottom - r.top};
+        const PointF c = button_centre(Flow::column, 1.0f, panel, DockButton::wifi);
+        return {r.left + static_cast<LONG>(c.x), r.top + static_cast<LONG>(c.y)};
+    }
+
+    // Whether a pixel near the Wi-Fi button's ring (radius 16.5) has about this colour.
+    bool ring_shows(std::uint32_t rgb) const {
+        const POINT c = wifi_button();
+        return any_pixel_near({c.x + 14, c.y - 2, c.x + 19, c.y + 3}, rgb);
+    }
+    // Whether a pixel of the Wi-Fi glyph near the button's centre has about this colour.
+    bool glyph_shows(std::uint32_t rgb) const {
+        const POINT c = wifi_button();
+        return any_pixel_near({c.x - 8, c.y - 8, c.x + 8, c.y + 8}, rgb);
+    }
+    static bool any_pixel_near(const Rect& r, std::uint32_t rgb) {
+        const Image image = capture_screen(r);
+        const auto channel = [](std::uint32_t w, int shift) { return int((w >> shift) & 0xFF); };
+        for (std::uint32_t w : image.words) {
+            if (std::abs(channel(w, 16) - channel(rgb, 16)) < 40 &&
+                std::abs(channel(w, 8) - channel(rgb, 8)) < 40 &&
+                std::abs(channel(w, 0) - channel(rgb, 0)) < 40)
+                return true;
+        }
+        return false;
+    }
+
+    HWND window_of(const wchar_t* class_name) const {
+        for (HWND w : windows_of_class(class_name)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == process.pid && IsWindowVisible(w)) return w;
+        }
+        return nullptr;
+    }
+    HWND menu() const { return window_of(L"#32768"); }
+    HWND prompt() const { return window_of(L"QuorrelDockPrompt"); }
+    HWND message_box() const { return window_of(L"#32770"); }
+
+    bool menu_shown() const {
+        const bool shown = eventually(5000, [&] { return menu() != nullptr; });
+        if (shown) Sleep(200);  // the menu's loop is running once it is shown and drawn
+        return shown;
+    }
+    bool menu_gone() const {
+        return eventually(3000, [&] { return menu() == nullptr; });
+    }
+
+    // A key for the menu: its modal loop reads the dock thread's queue.
+    void key(UINT vk) const {
+        PostMessageW(hwnd, WM_KEYDOWN, vk, 0);
+        PostMessageW(hwnd, WM_KEYUP, vk, 0xC0000000);
+        Sleep(100);
+    }
+    // Chooses the n-th line of the open menu (separators are skipped by the keys).
+    void choose(int n) const {
+        key(VK_HOME);
+        for (int i = 1; i < n; ++i)
+            key(VK_DOWN);
+        key(VK_RETURN);
+    }
+
+    // On a display without a window manager, Wine now and then takes the foreground from the open
+    // (activatable) dock as a menu appears, which ends the menu at once; Windows does not. So a
+    // menu is opened again when it did not stay, and a choice is made again when it had no effect.
+    // The pointer rests away from the menu, so that no item is under it.
+    bool open_menu(POINT pointer = {100, 100}) const {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (menu_stays()) return true;
+            SetCursorPos(pointer.x, pointer.y);
+            PostMessageW(hwnd, MSG_WIFI_MENU, 0, 0);
+            if (eventually(3000, [&] { return menu() != nullptr; }) && menu_stays()) return true;
+        }
+        return false;
+    }
+    bool menu_stays() const {
+        if (!menu()) return false;
+        Sleep(300);
+        return menu() != nullptr;
+    }
+    // Chooses a line of the Wi-Fi menu (the one shown, else a new one) until the effect shows.
+    bool pick(int line, const std::function<bool()>& effect, POINT pointer = {100, 100}) const {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!open_menu(pointer)) continue;
+            choose(line);
+            if (eventually(5000, effect)) return true;
+            if (menu()) key(VK_ESCAPE);
+            menu_gone();
+        }
+        return false;
+    }
+    std::function<bool()> prompt_shows() const {
+        return [this] { return prompt() != nullptr; };
+    }
+    std::function<bool()> call_count_reaches(std::string name, std::size_t n) const {
+        return [this, name, n] { return calls(name).size() >= n; };
+    }
+
+    // The typed text goes to the prompt's box as characters, one UTF-16 unit each.
+    void type(HWND box, std::wstring_view text) const {
+        for (wchar_t u : text)
+            PostMessageW(box, WM_CHAR, u, 1);
+    }
+};
+
+// Every client handle the dock opened was closed, every list the library handed out was freed,
+// and nothing was used after its end.
+void expect_balanced(const WifiDock& dock) {
+    std::vector<std::string> handles, closed, lists, freed;
+    for (const std::string& line : dock.log()) {
+        EXPECT_EQ(line.find("-> 6"), std::string::npos) << "a closed or unknown handle: " << line;
+        EXPECT_EQ(line.find("unknown"), std::string::npos) << line;
+        if (starts_with(line, "WlanOpenHandle ") && !field(line, "handle").empty())
+            handles.push_back(field(line, "handle"));
+        if (starts_with(line, "WlanCloseHandle ")) closed.push_back(field(line, "handle"));
+        if (!field(line, "list").empty()) lists.push_back(field(line, "list"));
+        if (starts_with(line, "WlanFreeMemory ")) freed.push_back(line.substr(15));
+    }
+    EXPECT_FALSE(handles.empty());
+    std::sort(handles.begin(), handles.end());
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(handles, closed);
+    std::sort(lists.begin(), lists.end());
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(lists, freed);
+}
+
+// Waits until the dock has handled every WLAN call it started (a worker's last close).
+void settle(const WifiDock& dock) {
+    eventually(5000, [&] {
+        return dock.calls("WlanOpenHandle").size() == dock.calls("WlanCloseHandle").size();
+    });
+}
+
+struct Box {
+    std::wstring caption, text;
+};
+
+// The dock's message box once it shows (read and closed), or nothing within ms.
+std::optional<Box> take_message_box(const WifiDock& dock, DWORD ms) {
+    HWND box = nullptr;
+    if (!eventually(ms, [&] { return (box = dock.message_box()) != nullptr; })) return std::nullopt;
+    Sleep(200);
+    wchar_t buffer[512] = {};
+    Box found;
+    GetWindowTextW(box, buffer, 512);
+    found.caption = buffer;
+    buffer[0] = 0;
+    GetDlgItemTextW(box, 0xFFFF, buffer, 512);
+    found.text = buffer;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    eventually(3000, [&] { return dock.message_box() == nullptr; });
+    return found;
+}
+
+TEST(WifiDock, TheMenuOpensFromItsButtonAndFromTheContextMenu) {
+    WifiDock dock(five_networks);
+    ASSERT_NE(dock.hwnd, nullptr);
+    // The refresh of the open panel reads the list: Home is connected, so the glyph is blue.
+    EXPECT_TRUE(eventually(8000, [&] { return dock.glyph_shows(0x3B82F6); }));
+
+    const POINT button = dock.wifi_button();
+    POINT client = button;
+    ScreenToClient(dock.hwnd, &client);
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        SetCursorPos(button.x, button.y);
+        PostMessageW(dock.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+        PostMessageW(dock.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+        opened = eventually(3000, [&] { return dock.menu() != nullptr; }) && dock.menu_stays();
+    }
+    ASSERT_TRUE(opened) << "a click on the Wi-Fi button opens the menu";
+    const RECT menu = rect_of(dock.menu());
+    EXPECT_NEAR(menu.bottom, button.y, 2) << "the menu's bottom edge is at the button";
+    EXPECT_NEAR((menu.left + menu.right) / 2, button.x, 2) << "centred on it";
+    save_screenshot("menu", bounding(menu, dock.rect()));
+    dock.key(VK_ESCAPE);
+    ASSERT_TRUE(dock.menu_gone());
+
+    opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        SetCursorPos(300, 300);
+        PostMessageW(dock.hwnd, WM_RBUTTONUP, 0, 0);
+        if (!eventually(3000, [&] { return dock.menu() != nullptr; }) || !dock.menu_stays())
+            continue;
+        const std::size_t lists = dock.calls("WlanGetAvailableNetworkList").size();
+        dock.choose(4);  // header, Gauges, Layout, "Wi-Fi networks…"
+        // The context menu closes and the Wi-Fi menu, with the cached list, opens.
+        opened = eventually(3000,
+                            [&] {
+                                return dock.menu() &&
+                                       dock.calls("WlanGetAvailableNetworkList").size() > lists;
+                            }) &&
+                 dock.menu_stays();
+        if (!opened && dock.menu()) dock.key(VK_ESCAPE);
+        dock.menu_gone();
+    }
+    EXPECT_TRUE(opened) << "the context menu's Wi-Fi line opens the Wi-Fi menu";
+    EXPECT_TRUE(dock.calls("WlanScan").empty()) << "opening the menu does not scan";
+    dock.key(VK_ESCAPE);
+    ASSERT_TRUE(dock.menu_gone());
+    settle(dock);
+    expect_balanced(dock);
+}
+
+TEST(WifiDock, WithoutAWirelessInterfaceNothingIsListed) {
+    WifiDock dock("interfaces=0\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(dock.open_menu());
+    save_screenshot("menu_no_adapter", bounding(rect_of(dock.menu()), dock.rect()));
+    dock.key(VK_ESCAPE);
+    ASSERT_TRUE(dock.menu_gone());
+    settle(dock);
+    ASSERT_FALSE(dock.calls("WlanEnumInterfaces").empty());
+    EXPECT_EQ(field(dock.calls("WlanEnumInterfaces").back(), "items"), "0");
+    EXPECT_TRUE(dock.calls("WlanGetAvailableNetworkList").empty());
+    EXPECT_FALSE(dock.glyph_shows(0x3B82F6));
+    expect_balanced(dock);
+}
+
+TEST(WifiDock, OnlyTheFirstOfSeveralInterfacesIsListed) {
+    WifiDock dock("interfaces=3\n" + five_networks);
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(eventually(8000, [&] { return dock.logged("WlanGetAvailableNetworkList"); }));
+    for (const std::string& line : dock.calls("WlanGetAvailableNetworkList")) {
+        EXPECT_EQ(field(line, "interface"), "5CA1AB1E-0001-0002") << line;
+        EXPECT_EQ(field(line, "flags"), "0");
+    }
+    settle(dock);
+    expect_balanced(dock);
+}
+
+TEST(WifiDock, AScanShowsBusyAndReopensTheMenuByItself) {
+    WifiDock dock(five_networks);
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(dock.pick(scan, dock.call_count_reaches("WlanScan", 1)));
+    EXPECT_TRUE(eventually(2000, [&] { return dock.ring_shows(0x3B82F6); })) << "busy ring";
+    const std::string scan_call = dock.calls("WlanScan").front();
+    EXPECT_EQ(field(scan_call, "ssid"), "null");
+    EXPECT_EQ(field(scan_call, "ie"), "null");
+
+    // The worker waits four seconds for the scan, then the menu comes back with the fresh list.
+    const ULONGLONG scanned = GetTickCount64();
+    ASSERT_TRUE(eventually(10000, [&] { return dock.menu() != nullptr; }));
+    EXPECT_GE(GetTickCount64() - scanned, 3500u);
+    EXPECT_TRUE(eventually(2000, [&] { return !dock.ring_shows(0x3B82F6); })) << "busy ends";
+    // The reopened menu's scan line ("Scan again") scans once more.
+    EXPECT_TRUE(dock.pick(scan, dock.call_count_reaches("WlanScan", 2)));
+    ASSERT_TRUE(eventually(10000, [&] { return dock.menu() != nullptr; }));
+    Sleep(200);
+    dock.key(VK_ESCAPE);
+    ASSERT_TRUE(dock.menu_gone());
+    settle(dock);
+    expect_balanced(dock);
+}
+
+constexpr char profile_head[] =
+    "<?xml version=\"1.0\"?><WLANProfile "
+    "xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\"><name>";
+
+TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
+    WifiDock dock("connect_after=2\n" + five_networks);
+    ASSERT_NE(dock.hwnd, nullptr);
+    // The pointer in the screen's bottom-right corner, where the dock starts out.
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    ASSERT_TRUE(dock.pick(flat, dock.prompt_shows(), {screen.right - 8, screen.bottom - 8}));
+    HWND prompt = dock.prompt();
+    wchar_t title[64] = {};
+    GetWindowTextW(prompt, title, 64);
+    EXPECT_STREQ(title, L"Join Wi-Fi network");
+    const RECT r = rect_of(prompt);
+    EXPECT_EQ(r.right - r.left, 340);
+    EXPECT_EQ(r.bottom - r.top, 150);
+    EXPECT_TRUE(r.left >= screen.left && r.top >= screen.top && r.right <= screen.right &&
+                r.bottom <= screen.bottom)
+        << "the whole prompt is on the screen";
+    EXPECT_EQ(r.right, screen.right) << "as near the pointer as it can be";
+    EXPECT_FALSE(IsWindowEnabled(dock.hwnd)) << "the dock waits for the prompt";
+
+    HWND box = GetDlgItem(prompt, 10);
+    ASSERT_NE(box, nullptr);
+    // Markup characters, an accented letter and one outside the BMP (a surrogate pair).
+    dock.type(box, L"Tr0ub&dor<3\u00E9\U0001F600");
+    // "Show password" shows the text and, ticked again, masks it again.
+    HWND show = GetDlgItem(prompt, 11);
+    EXPECT_EQ(SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
+    SendMessageW(show, BM_CLICK, 0, 0);
+    EXPECT_EQ(SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), 0);
+    SendMessageW(show, BM_CLICK, 0, 0);
+    EXPECT_EQ(SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
+    Sleep(300);
+    save_screenshot("prompt", r);
+    PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(eventually(3000, [&] { return dock.prompt() == nullptr; }));
+    EXPECT_TRUE(eventually(3000, [&] { return IsWindowEnabled(dock.hwnd) != FALSE; }));
+
+    ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
+    const auto set = dock.calls("WlanSetProfile");
+    ASSERT_EQ(set.size(), 1u) << dock.log_text();
+    EXPECT_EQ(field(set[0], "flags"), "2");
+    EXPECT_EQ(field(set[0], "overwrite"), "1");
+    EXPECT_EQ(field(set[0], "security"), "null");
+    EXPECT_EQ(field(set[0], "reason_in"), "0");
+    EXPECT_EQ(field(set[0], "xml"),
+              std::string(profile_head) +
+                  "Flat 3</name><SSIDConfig><SSID><hex>466C61742033</hex><name>Flat 3</name>"
+                  "</SSID></SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto"
+                  "</connectionMode><MSM><security><authEncryption><authentication>WPA2PSK"
+                  "</authentication><encryption>AES</encryption><useOneX>false</useOneX>"
+                  "</authEncryption><sharedKey><keyType>passPhrase</keyType><protected>false"
+                  "</protected><keyMaterial>Tr0ub&amp;dor&lt;3\u00E9\U0001F600</keyMaterial>"
+                  "</sharedKey></security></MSM></WLANProfile>");
+    const std::string connect = dock.calls("WlanConnect").front();
+    EXPECT_EQ(connect.substr(connect.find(" mode=")),
+              " mode=0 profile=Flat 3 ssid=null bssids=null bss=1 flags=0 reserved=null -> 0");
+
+    // Connected after two polls: a green flash and no message box.
+    EXPECT_TRUE(eventually(8000, [&] { return dock.ring_shows(0x22C55E); })) << "green flash";
+    EXPECT_FALSE(take_message_box(dock, 1000).has_value());
+    settle(dock);
+    expect_balanced(dock);
+}
+
+TEST(WifiDock, ANetworkThatNeverConnectsTurnsRedAndSaysWhy) {
+    WifiDock dock("connect_after=-1\n" + five_networks);
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(dock.pick(flat, dock.prompt_shows()));
+    HWND box = GetDlgItem(dock.prompt(), 10);
+    dock.type(box, L"correct horse");
+    PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
+    // Twenty polls a second apart, then the verdict.
+    const auto box_shown = take_message_box(dock, 30000);
+    ASSERT_TRUE(box_shown.has_value());
+    EXPECT_EQ(box_shown->caption, L"Wi-Fi");
+    EXPECT_EQ(box_shown->text, L"Could not connect. Check the password and try again.");
+    EXPECT_TRUE(eventually(2000, [&] { return dock.ring_shows(0xEF4444); })) << "red flash";
+    settle(dock);
+    expect_balanced(dock);
+}
+
+TEST(WifiDock, CancellingThePromptLeavesTheDockIdle) {
+    WifiDock dock(five_networks);
+    ASSERT_NE(dock.hwnd, nullptr);
+    const std::function<void(HWND)> cancels[] = {
+        [](HWND prompt) { PostMessageW(GetDlgItem(prompt, 10), WM_KEYDOWN, VK_ESCAPE, 0); },
+        [](HWND prompt) { PostMessageW(prompt, WM_SYSCOMMAND, SC_CLOSE, 0); },
+        [](HWND prompt) { PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0); },
+    };
+    for (const auto& cancel : cancels) {
+        ASSERT_TRUE(dock.pick(flat, dock.prompt_shows()));
+        HWND prompt = dock.prompt();
+        EXPECT_FALSE(IsWindowEnabled(dock.hwnd));
+        dock.type(GetDlgItem(prompt, 10), L"not to be used");
+        cancel(prompt);
+        ASSERT_TRUE(eventually(3000, [&] { return dock.prompt() == nullptr; }));
+        EXPECT_TRUE(eventually(3000, [&] { return IsWindowEnabled(dock.hwnd) != FALSE; }));
+        EXPECT_FALSE(dock.ring_shows(0x3B82F6)) << "no busy ring";
+    }
+    EXPECT_TRUE(dock.calls("WlanSetProfile").empty());
+    EXPECT_TRUE(dock.calls("WlanConnect").empty());
+    settle(dock);
+    expect_balanced(dock);
+}
+
+TEST(WifiDock, ASavedNetworkConnectsWithItsProfileAndNoPrompt) {
+    WifiDock dock("connect_after=1\n" + five_networks);
+    ASSERT_NE(dock.hwnd, nullptr);
+    // Saved, and enterprise: the saved profile is used as it is.
+    ASSERT_TRUE(dock.pick(neighbour, dock.call_count_reaches("WlanConnect", 1)));
+    EXPECT_EQ(dock.prompt(), nullptr);
+    EXPECT_EQ(field(dock.calls("WlanConnect").front(), "profile"), "Neighbour");
+    EXPECT_TRUE(dock.calls("WlanSetProfile").empty());
+    EXPECT_TRUE(eventually(8000, [&] { return dock.ring_shows(0x22C55E); })) << "green flash";
+    EXPECT_FALSE(take_message_box(dock, 1000).has_value());
+    settle(dock);
+    expect_balanced(dock);
+}
+
+TEST(WifiDock, ARefusedListingAsksForLocationAccess) {
+    const std::wstring location =
+        L"Windows needs location access to list Wi-Fi networks. Allow it in Settings \u203A "
+        L"Privacy & security \u203A Location.";
+    {
+        // The listing is refused while the dock waits for an open network to connect.
+        WifiDock dock("list_after_connect=5\n" + five_networks);
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.pick(cafe, dock.call_count_reaches("WlanConnect", 1)));
+        const auto set = dock.calls("WlanSetProfile");
+        ASSERT_EQ(set.size(), 1u);
+        EXPECT_EQ(field(set[0], "xml").find("sharedKey"), std::string::npos)
+            << "an open network's profile has no key";
+        const auto shown = take_message_box(dock, 10000);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->caption, L"Wi-Fi");
+        EXPECT_EQ(shown->text, location);
+        settle(dock);
+        expect_balanced(dock);
+    }
+    {
+        WifiDock dock("list=5\n" + five_networks);
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.open_menu());
+        save_screenshot("menu_location", bounding(rect_of(dock.menu()), dock.rect()));
+        dock.key(VK_ESCAPE);
+        ASSERT_TRUE(dock.menu_gone());
+        settle(dock);
+        expect_balanced(dock);
+    }
+}
+
+// ---- The passphrase leaves no copy ----
+
+// The check program types a passphrase into the real prompt and joins through the real connect
+// worker, searching every block it frees for the passphrase (see tests/wipecheck).
+TEST(WifiSecrets, NoFreedBlockEverHoldsThePassphrase) {
+    const std::wstring folder = fresh_folder(L"wipe");
+    const std::wstring exe = folder + L"\\wifi_wipe_check.exe";
+    ASSERT_TRUE(
+        CopyFileW(program_path(L"..\\standin\\wifi_wipe_check.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(program_path(L"..\\standin\\wlanapi.dll").c_str(),
+                          (folder + L"\\wlanapi.dll").c_str(), FALSE));
+    const std::wstring output = folder + L"\\output.txt";
+    auto check = start(exe, L"",
+                       {{L"BRIM_WLAN_SCENARIO", folder + L"\\scenario.txt"},
+                        {L"BRIM_WLAN_LOG", folder + L"\\wlan.log"},
+                        {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d;wlanapi=n"}},
+                       output);
+    ASSERT_TRUE(check.has_value());
+    const std::optional<DWORD> code = check->wait(90000);
+    const std::string said = read_file(output).value_or("");
+    EXPECT_EQ(code, std::optional<DWORD>(0)) << said;
+    EXPECT_NE(said.find("result: kind 1, Windows did not accept the network settings (error 1206, "
+                        "reason 7)."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("result: kind 0, Flat 3"), std::string::npos) << said;
+    EXPECT_NE(said.find("freed blocks holding the passphrase: 0"), std::string::npos) << said;
+    // Both joins wrote the profile, so its buffers were freed along with the passphrase's.
+    const auto log = lines_of(read_file(folder + L"\\wlan.log").value_or(""));
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& l) { return starts_with(l, "WlanSetProfile "); }),
+              2);
+}
+
+// ---- The menu's items, in this process ----
+
+// A dock window and state in this process, with settings in a folder of their own.
+struct LocalDock {
+    std::wstring appdata = fresh_folder(L"wifi-local");
+    HWND hwnd = nullptr;
+
+    LocalDock() {
+        SetEnvironmentVariableW(L"APPDATA", appdata.c_str());
+        register_dock_class(GetModuleHandleW(nullptr));
+        Settings settings;
+        settings.position_known = true;
+        settings.x = 900;
+        settings.y = 500;
+        settings.pinned = true;
+        if (auto state = create_dock(GetModuleHandleW(nullptr), std::move(settings))) {
+            hwnd = state->hwnd;
+            put_in(state_slot(), std::move(state));
+            ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        }
+    }
+    ~LocalDock() {
+        if (hwnd) DestroyWindow(hwnd);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message != WM_QUIT) DispatchMessageW(&msg);
+        destroy_dock(take_out(state_slot()));
+    }
+    LocalDock(const LocalDock&) = delete;
+    LocalDock& operator=(const LocalDock&) = delete;
+    DockState& state() const { return *state_slot().value; }
+};
+
+struct ShownItem {
+    UINT type = 0, state = 0, id = 0;
+    ULONG_PTR data = 0;
+    std::wstring text;
+};
+
+struct ShownMenu {
+    std::vector<ShownItem> items;
+    RECT rect{};
+};
+
+// Reads the dock thread's menu while its loop runs, then dismisses it with Escape.
+struct MenuReader {
+    HWND dock;
+    ShownMenu menu;
+    std::thread thread;
+
+    explicit MenuReader(HWND d) : dock(d) {
+        thread = std::thread([this] {
+            HWND window = nullptr;
+            eventually(5000, [&] {
+                for (HWND w : windows_of_class(L"#32768")) {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(w, &pid);
+                    if (pid == GetCurrentProcessId() && IsWindowVisible(w)) window = w;
+                }
+                return window != nullptr;
+            });
+            if (window) {
+                Sleep(200);
+                DWORD_PTR handle = 0;
+                SendMessageTimeoutW(window, menu_get_hmenu, 0, 0, SMTO_NORMAL, 2000, &handle);
+                read(reinterpret_cast<HMENU>(handle));
+                GetWindowRect(window, &menu.rect);
+            }
+            PostMessageW(dock, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+    }
+    ~MenuReader() {
+        if (thread.joinable()) thread.join();
+    }
+    // What the reader saw, once it is done.
+    ShownMenu take() {
+        if (thread.joinable()) thread.join();
+        return menu;
+    }
+
+    void read(HMENU handle) {
+        const int count = GetMenuItemCount(handle);
+        for (int i = 0; i < count; ++i) {
+            wchar_t text[256] = {};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
+            info.dwTypeData = text;
+            info.cch = 255;
+            if (!GetMenuItemInfoW(handle, static_cast<UINT>(i), TRUE, &info)) continue;
+            ShownItem item{info.fType, info.fState, info.wID, info.dwItemData, {}};
+            if (!(info.fType & (MFT_OWNERDRAW | MFT_SEPARATOR))) item.text = text;
+            menu.items.push_back(item);
+        }
+    }
+};
+
+TEST(WifiMenuItems, WithoutAnAdapterOnlyTheNetworkListIsOffered) {
+    LocalDock dock;  // Wine's own WLAN library has no interface
+    ASSERT_NE(dock.hwnd, nullptr);
+    MenuReader reader(dock.hwnd);
+    SendMessageW(dock.hwnd, MSG_WIFI_MENU, 0, 0);
+    const ShownMenu shown = reader.take();
+    ASSERT_EQ(shown.items.size(), 3u);
+    EXPECT_EQ(shown.items[0].text, L"Wi-Fi is off or this PC has no Wi-Fi adapter.");
+    EXPECT_TRUE(shown.items[0].state & MFS_DISABLED);
+    EXPECT_TRUE(shown.items[1].type & MFT_SEPARATOR);
+    EXPECT_EQ(shown.items[2].text, L"Windows network list\u2026");
+    EXPECT_EQ(shown.items[2].id, wifi_command::network_list);
+    EXPECT_FALSE(shown.items[2].state & MFS_DISABLED);
+}
+
+TEST(WifiMenuItems, AScannedListShowsFifteenNetworksAndScanAgain) {
+    LocalDock dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    // The panel stays closed: in this process the open, activatable dock would lose the
+    // foreground to Wine's focus handling and end the menu at once. The menu then opens over the
+    // handle.
+    dock.state().busy = true;
+    dock.state().busy_button = result_source::wifi;
+    WorkerResult scanned{result_kind::wifi_list, {}, result_source::wifi, {}};
+    for (int i = 0; i < 16; ++i) {
+        const std::string ssid = "net" + std::to_string(i);
+        scanned.wifi_list.networks.push_back({ssid,
+                                              {ssid.begin(), ssid.end()},
+                                              std::nullopt,
+                                              static_cast<std::uint32_t>(90 - i),
+                                              dot11::auth_rsna_psk,
+                                              dot11::cipher_ccmp,
+                                              i == 0});
+    }
+    const DockState& s = dock.state();
+    const MenuAnchor anchor =
+        quick_menu_anchor(s.placement.window, s.placement.handle, s.placement.panel_valid,
+                          s.placement.panel, s.settings.flow, s.scale, DockButton::wifi);
+    MenuReader reader(dock.hwnd);
+    worker_results().put(std::make_unique<WorkerResult>(std::move(scanned)));
+    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
+    const ShownMenu shown = reader.take();
+    EXPECT_FALSE(dock.state().busy) << "the scan's busy ring ends when its list arrives";
+    ASSERT_EQ(shown.items.size(), 20u);  // header, 15 networks, separator, scan, separator, list
+    EXPECT_EQ(shown.items[0].text, L"Wi-Fi networks");
+    for (int i = 0; i < 15; ++i) {
+        const ShownItem& item = shown.items[1 + i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(item.type & MFT_OWNERDRAW);
+        EXPECT_EQ(item.id, 100u + i);
+        const auto look = quick_menu_item(item.data);
+        ASSERT_TRUE(look.has_value());
+        const std::string ssid = "net" + std::to_string(i);
+        EXPECT_EQ(look->text, ssid + "  " + std::to_string(90 - i) +
+                                  (i == 0 ? "% \u00B7 connected" : "% \u00B7 password"));
+        EXPECT_EQ(look->marked, i == 0);
+    }
+    EXPECT_FALSE(quick_menu_item(15).has_value()) << "no entry past the list";
+    EXPECT_EQ(shown.items[17].text, L"Scan again");
+    EXPECT_EQ(shown.items[17].id, wifi_command::scan);
+    EXPECT_EQ(shown.items[19].text, L"Windows network list\u2026");
+    EXPECT_NEAR(shown.rect.bottom, anchor.y, 2) << "above the handle's centre";
+    EXPECT_NEAR((shown.rect.left + shown.rect.right) / 2, anchor.x, 2);
+}
+
+TEST(WifiMenuItems, ARefusedListingOffersTheLocationSettings) {
+    LocalDock dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    MenuReader reader(dock.hwnd);
+    worker_results().put(std::make_unique<WorkerResult>(WorkerResult{
+        result_kind::wifi_list, {}, result_source::wifi, {{}, WifiListError::location_denied}}));
+    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
+    const ShownMenu shown = reader.take();
+    ASSERT_EQ(shown.items.size(), 4u);
+    // The menu's own text doubles the ampersand, so that it shows as one.
+    EXPECT_EQ(shown.items[0].text,
+              L"Windows needs location access to list Wi-Fi networks. Allow it in Settings \u203A "
+              L"Privacy && security \u203A Location.");
+    EXPECT_TRUE(shown.items[1].type & MFT_SEPARATOR);
+    EXPECT_EQ(shown.items[2].text, L"Location settings\u2026");
+    EXPECT_EQ(shown.items[2].id, wifi_command::location_settings);
+    EXPECT_EQ(shown.items[3].text, L"Windows network list\u2026");
+}
+
+TEST(WifiPrompt, AQuitWhileItIsOpenEndsItAndReachesTheCallersLoop) {
+    LocalDock dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    const DWORD ui_thread = GetCurrentThreadId();
+    std::thread quitter([&] {
+        eventually(5000, [] { return !windows_of_class(L"QuorrelDockPrompt").empty(); });
+        PostThreadMessageW(ui_thread, WM_QUIT, 7, 0);
+    });
+    const std::optional<SecretText> typed = prompt_wifi_password(dock.hwnd, "Flat 3");
+    quitter.join();
+    EXPECT_FALSE(typed.has_value());
+    EXPECT_TRUE(IsWindowEnabled(dock.hwnd)) << "the owner is enabled again";
+    EXPECT_TRUE(windows_of_class(L"QuorrelDockPrompt").empty()) << "the prompt is gone";
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        << "the quit is posted again for the caller's loop";
+    EXPECT_EQ(msg.wParam, 7u);
+}
+
+}  // namespace
+}  // namespace brim::test
