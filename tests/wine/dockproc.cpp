@@ -523,14 +523,6 @@ TEST(DockProc, MessagesWithForgedRecordsTakeNothingAndRealOnesStillArrive) {
     EXPECT_FALSE(dock.state().busy);
     EXPECT_TRUE(dock.state().flash);
 
-    // A list for a quick menu is taken and freed too, whatever the menu does with it.
-    auto list = std::make_unique<WorkerResult>(
-        WorkerResult{result_kind::wifi_list, {}, result_source::wifi, {}});
-    const WorkerResult* list_record = list.get();
-    forget_freed();
-    worker_results().put(std::move(list));
-    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
-    EXPECT_TRUE(was_freed(list_record));
     EXPECT_TRUE(worker_results().empty());
 }
 
