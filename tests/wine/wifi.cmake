@@ -17,7 +17,7 @@ endif()
 set_target_properties(wifi_wipe_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
 add_dependencies(wine_tests wifi_wipe_check)
 
-# The Wi-Fi demo's starter (tools/run-wifi-demo): the dock beside the stand-in with a scenario of
+# The Wi-Fi demo's starter (tools/run --wifi): the dock beside the stand-in with a scenario of
 # its own, its panel and its Wi-Fi menu opened.
 add_executable(wifi_demo ${CMAKE_SOURCE_DIR}/tests/standin/wlanapi/demo.cpp)
 target_include_directories(wifi_demo PRIVATE ${CMAKE_SOURCE_DIR}/src)
