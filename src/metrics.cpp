@@ -18,6 +18,7 @@
 #include "core/labels.hpp"
 #include "core/names.hpp"
 #include "core/samplers.hpp"
+#include "pipeclient.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -154,10 +155,7 @@ std::optional<NetRate> sample_network(NetSampler& sampler, std::uint64_t now) {
 // --- CPU temperature service ---
 
 CpuTempQuery query_cpu_temp_service() {
-    // Identification level: whoever serves the pipe may learn who we are but cannot act as us.
-    UniqueHandle pipe = owned_file(
-        CreateFileW(wide(cpu_temp_pipe_name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    UniqueHandle pipe = open_cpu_temp_pipe();
     if (!pipe) return CpuTempQuery{std::nullopt, GetLastError()};
     if (!served_by_cpu_temp_service(pipe.get()))
         return CpuTempQuery{std::nullopt, ERROR_ACCESS_DENIED};

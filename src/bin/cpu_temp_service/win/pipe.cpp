@@ -6,6 +6,7 @@
 
 #include "bin/cpu_temp_service/serve.hpp"
 #include "core/names.hpp"
+#include "pipeclient.hpp"
 
 namespace brim {
 namespace {
@@ -81,8 +82,9 @@ std::uint64_t ServicePipe::now() const {
 void wake_service_pipe() {
     const std::wstring name = wide(cpu_temp_pipe_name);
     for (int attempt = 0; attempt < wake_attempts; ++attempt) {
-        const UniqueHandle client = owned_file(
-            CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        // Between two tries another program may have taken the name; the connection it gets is
+        // one it cannot act through, since the handler runs as the system account.
+        const UniqueHandle client = open_cpu_temp_pipe();
         if (client || GetLastError() != ERROR_PIPE_BUSY) return;
         // Busy: a client is being served, or the loop is between two clients and would miss a
         // wake-up that came now. Try again once the instance listens.
