@@ -461,6 +461,33 @@ TEST(ServiceDevice, IsaBusMutexIsSharedWithOtherProgramsAndAnAbandonedOneCountsA
     EXPECT_TRUE(after_abandon);
 }
 
+// The access list of a kernel object as its SDDL text.
+std::string access_list_text(HANDLE object) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return "<no access list>";
+    const UniqueLocal owned_descriptor(descriptor);
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        return "<no text>";
+    const UniqueLocal owned_text(text);
+    return narrow(text);
+}
+
+TEST(ServiceDevice, AnIsaBusMutexWeCreateLetsAdministratorsAndTheSystemUseItFully) {
+    const BusId bus = isa_bus_take();
+    ASSERT_NE(bus, BusId{});
+    const HANDLE mutex = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(bus));
+    const std::string text = access_list_text(mutex);
+    isa_bus_release(bus);
+    // Full mutex access for the system and for administrators, nothing for anyone else and
+    // nothing inherited: another monitor running elevated may open it as it always does.
+    EXPECT_EQ(text, "D:P(A;;0x1f0001;;;SY)(A;;0x1f0001;;;BA)");
+}
+
 TEST(ServiceDevice, WithoutTheDriverNoModuleOpens) {
     for (const char* module : {"IntelMSR.bin", "AMDFamily17.bin", "LpcIO.bin", "DellSMM.bin"}) {
         SCOPED_TRACE(module);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #if defined(_MSC_VER)
 #include <intrin.h>
 #else
@@ -25,6 +27,11 @@ constexpr DWORD ioctl_execute = 0xA1B22104;
 constexpr std::size_t function_name_bytes = 32;
 constexpr wchar_t isa_bus_mutex[] = L"Global\\Access_ISABUS.HTP.Method";
 constexpr DWORD isa_bus_wait_ms = 200;
+// Who may use the mutex when we create it. Other hardware monitors run elevated or as the system
+// and open it with full access, which a system token's default access list does not give
+// administrators; nobody else needs it.
+constexpr wchar_t isa_bus_access[] = L"D:P(A;;0x001F0001;;;SY)(A;;0x001F0001;;;BA)";
+static_assert(MUTEX_ALL_ACCESS == 0x001F0001);
 
 // The folder of the running executable, with its trailing separator.
 std::optional<std::wstring> executable_folder() {
@@ -111,7 +118,14 @@ void pawnio_close(ModuleId module) {
 }
 
 BusId isa_bus_take() {
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, isa_bus_mutex);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(isa_bus_access, SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return BusId{};
+    const UniqueLocal owned_descriptor(descriptor);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    // An existing mutex is opened as it is; the access list applies only when we create it.
+    HANDLE mutex = CreateMutexW(&attributes, FALSE, isa_bus_mutex);
     if (!mutex) return BusId{};
     const DWORD waited = WaitForSingleObject(mutex, isa_bus_wait_ms);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)

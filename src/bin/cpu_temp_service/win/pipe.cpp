@@ -19,13 +19,6 @@ constexpr DWORD wake_wait_ms = 1000;
 // The serve loop's copy of the system's "client connected before the wait" error.
 static_assert(pipe_connected_already == ERROR_PIPE_CONNECTED);
 
-struct LocalMemory {
-    HLOCAL memory = nullptr;
-    ~LocalMemory() {
-        if (memory) LocalFree(memory);
-    }
-};
-
 // Timer callback: ends the serve thread's blocked write or flush. It repeats until the timer is
 // deleted, in case the first one came before the thread was inside the call.
 VOID CALLBACK cancel_blocked_io(PVOID thread, BOOLEAN) {
@@ -35,11 +28,12 @@ VOID CALLBACK cancel_blocked_io(PVOID thread, BOOLEAN) {
 }  // namespace
 
 std::optional<ServicePipe> create_service_pipe() {
-    LocalMemory descriptor;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(pipe_access, SDDL_REVISION_1,
-                                                              &descriptor.memory, nullptr))
+                                                              &descriptor, nullptr))
         return std::nullopt;
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.memory, FALSE};
+    const UniqueLocal owned_descriptor(descriptor);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     UniqueHandle pipe = owned_file(CreateNamedPipeW(
         wide(cpu_temp_pipe_name).c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 0, 0,
