@@ -139,17 +139,18 @@ std::optional<Battery> read_battery() {
 std::optional<NetRate> sample_network(NetSampler& sampler, std::uint64_t now) {
     MIB_IF_TABLE2* table = nullptr;
     if (GetIfTable2(&table) != NO_ERROR || !table) return std::nullopt;
-    NetTotals totals;
+    begin_net_sample(sampler);
     for (ULONG i = 0; i < table->NumEntries; ++i) {
         const MIB_IF_ROW2& row = table->Table[i];
         add_interface_row(
-            totals,
-            InterfaceRow{row.InterfaceAndOperStatusFlags.HardwareInterface != 0,
+            sampler,
+            InterfaceRow{row.InterfaceLuid.Value,
+                         row.InterfaceAndOperStatusFlags.HardwareInterface != 0,
                          static_cast<std::uint32_t>(row.OperStatus),
                          static_cast<std::uint32_t>(row.Type), row.InOctets, row.OutOctets});
     }
     FreeMibTable(table);
-    return net_rate_step(sampler, totals, now);
+    return net_rate_step(sampler, now);
 }
 
 // --- CPU temperature service ---

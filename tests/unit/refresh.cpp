@@ -76,7 +76,8 @@ struct FakeSystem {
         r.net_rate = [this](NetSampler& s, std::uint64_t now) {
             ++calls["net"];
             const bool had = s.has_previous;
-            s = NetSampler{true, 0, 0, now};
+            s.has_previous = true;
+            s.previous_ms = now;
             return had ? net : std::nullopt;
         };
         r.battery = [this] {
@@ -731,7 +732,7 @@ TEST(Refresh, CpuAndMemoryTrackers) {
 TEST(Refresh, ResetSamplersForgetsAndPrimesTheCpuSampler) {
     Dock d;
     d.m.cpu_sampler = CpuSampler{true, 5, 10};
-    d.m.net_sampler = NetSampler{true, 1, 2, 3};
+    d.m.net_sampler = NetSampler{true, 3, {{1, 2, 3}}, {}};
     reset_samplers(d.m, d.readers);
     EXPECT_EQ(d.system.take_calls(), "cpu");
     EXPECT_TRUE(d.m.cpu_sampler.has_previous) << "primed with one fresh sample";
