@@ -24,8 +24,8 @@ void read_board_temp(MetricsSnapshot& m, std::uint64_t now, const MetricReaders&
 
 void read_cpu_temp(MetricsSnapshot& m, std::uint64_t now, const MetricReaders& readers) {
     // A reachable service is asked on every slow group, an unreachable one once a minute.
-    if (!m.cpu_temp_service_up &&
-        !elapsed_at_least(now, m.last_cpu_temp_try_ms, cpu_temp_retry_ms)) {
+    if (!m.cpu_temp_service_up && m.last_cpu_temp_try_ms &&
+        !elapsed_at_least(now, *m.last_cpu_temp_try_ms, cpu_temp_retry_ms)) {
         return;
     }
     m.last_cpu_temp_try_ms = now;
@@ -195,7 +195,7 @@ GaugeToggle toggle_gauge(MetricsSnapshot& m, Settings& settings, std::string_vie
     }
     if (result.visible) {
         m.last_slow_ms = 0;
-        m.last_cpu_temp_try_ms = 0;
+        m.last_cpu_temp_try_ms.reset();
         result.refreshed =
             refresh_snapshot(m, RefreshView{settings, panel_open}, now, false, readers);
     }

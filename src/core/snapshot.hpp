@@ -142,11 +142,13 @@ struct MetricsSnapshot {
     std::vector<DriveLevel> drive_levels;
     std::vector<DiskTempLevel> disk_temp_levels;
 
-    // Ticks of the last slow group, GPU group, battery read and CPU temperature query.
+    // Ticks of the last slow group, GPU group, battery read and CPU temperature query. The query
+    // has no tick until it is first made, so the first slow group asks however soon after boot
+    // the dock starts.
     std::uint64_t last_slow_ms = 0;
     std::uint64_t last_gpu_ms = 0;
     std::uint64_t last_battery_ms = 0;
-    std::uint64_t last_cpu_temp_try_ms = 0;
+    std::optional<std::uint64_t> last_cpu_temp_try_ms;
 };
 
 }  // namespace brim

@@ -159,20 +159,35 @@ TEST(Refresh, TheFirstTimerTickFindsEveryGroupDueBecauseTheStampsAreZero) {
     EXPECT_EQ(d.system.take_calls(), "battery bluetooth cpu cpu_temp memory thermal");
 }
 
-TEST(Refresh, WithinTheFirstMinuteOfUptimeTheServiceWaitsForItsMinute) {
-    // The service's retry stamp starts at 0 like every stamp: a dock started less than a minute
-    // after boot first asks once the tick count reaches 60 s.
-    FakeSystem system;
-    const MetricReaders readers = system.readers();
-    MetricsSnapshot m;
-    const Settings settings;
-    for (std::uint64_t now : {20000, 24500, 29000, 55000, 59500}) {
-        refresh_snapshot(m, RefreshView{settings, false}, now, now == 20000, readers);
+TEST(Refresh, TheFirstRefreshAsksTheServiceHoweverSoonAfterBoot) {
+    // A dock started at logon, 20 s after boot: the first refresh asks, and the minute between
+    // tries of an unreachable service counts from that first try.
+    const struct {
+        const char* name;
+        CpuTempQuery answer;
+        std::vector<std::pair<std::uint64_t, bool>> ticks;  // tick count, asked then
+    } cases[] = {
+        {"service up: asked on every slow group",
+         {CpuTempReply{50.0, {}}, 0},
+         {{20000, true}, {24500, true}, {29000, true}, {55000, true}}},
+        {"service down: asked at once, then a minute later",
+         {std::nullopt, 2},
+         {{20000, true}, {25000, false}, {55000, false}, {75000, false}, {80000, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system;
+        system.cpu_temp = c.answer;
+        const MetricReaders readers = system.readers();
+        MetricsSnapshot m;
+        const Settings settings;
+        for (const auto& [now, asked] : c.ticks) {
+            refresh_snapshot(m, RefreshView{settings, false}, now, now == 20000, readers);
+            EXPECT_EQ(system.calls["cpu_temp"], asked ? 1 : 0) << "at " << now;
+            system.calls.clear();
+        }
+        EXPECT_EQ(m.cpu_temp_service_up, c.answer.reply.has_value());
     }
-    EXPECT_EQ(system.calls["cpu_temp"], 0);
-    refresh_snapshot(m, RefreshView{settings, false}, 64000, false, readers);
-    EXPECT_EQ(system.calls["cpu_temp"], 1);
-    EXPECT_TRUE(m.cpu_temp_service_up);
 }
 
 // What each tick reads, for the timer's periods and a little coalescing slack.
