@@ -54,11 +54,39 @@ std::optional<DWORD> cpu_temp_service_process_id() {
     return status.dwProcessId;
 }
 
+// The longest the dock waits for a reply. The service answers at once, or after one hardware
+// read, and gives up on a client after a second; a server that says nothing for longer is not
+// the service, and must not hold the dock.
+constexpr DWORD cpu_temp_reply_wait_ms = 2000;
+
+// Reads the reply into the buffer until it is full, the server hangs up or the wait is over; the
+// number of bytes received.
+std::size_t read_cpu_temp_reply(HANDLE pipe, std::span<std::uint8_t> buffer) {
+    const UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done) return 0;
+    const ULONGLONG until = GetTickCount64() + cpu_temp_reply_wait_ms;
+    std::size_t received = 0;
+    while (received < buffer.size()) {
+        OVERLAPPED read{};
+        read.hEvent = done.get();
+        if (!ReadFile(pipe, buffer.data() + received, static_cast<DWORD>(buffer.size() - received),
+                      nullptr, &read) &&
+            GetLastError() != ERROR_IO_PENDING) {
+            break;  // the service hangs up after its one write
+        }
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
+        if (WaitForSingleObject(done.get(), left) != WAIT_OBJECT_0) CancelIoEx(pipe, &read);
+        DWORD got = 0;
+        if (!GetOverlappedResult(pipe, &read, &got, TRUE) || got == 0) break;
+        received += got;
+    }
+    return received;
+}
+
 // Whoever serves the pipe must be the service itself: a program that took the pipe name while
 // the service was stopped is not believed.
-bool served_by_cpu_temp_service(HANDLE pipe) {
-    ULONG server = 0;
-    if (!GetNamedPipeServerProcessId(pipe, &server)) return false;
+bool is_cpu_temp_service_process(ULONG server) {
     const std::optional<DWORD> service = cpu_temp_service_process_id();
     return service && *service == server;
 }
@@ -158,22 +186,19 @@ std::optional<NetRate> sample_network(NetSampler& sampler, std::uint64_t now) {
 CpuTempQuery query_cpu_temp_service() {
     UniqueHandle pipe = open_cpu_temp_pipe();
     if (!pipe) return CpuTempQuery{std::nullopt, GetLastError()};
-    if (!served_by_cpu_temp_service(pipe.get()))
+    // Who serves the pipe is a local question, asked at once. Whether that is the service takes
+    // three calls of the service manager, slow enough for the service to give up on a client that
+    // has not read yet, so it is asked once the reply is in; a reply from anyone else is dropped.
+    ULONG server = 0;
+    if (!GetNamedPipeServerProcessId(pipe.get(), &server))
         return CpuTempQuery{std::nullopt, ERROR_ACCESS_DENIED};
 
     std::array<std::uint8_t, reply_buffer_bytes> buffer{};
-    std::size_t received = 0;
-    while (received < buffer.size()) {
-        DWORD got = 0;
-        if (!ReadFile(pipe.get(), buffer.data() + received,
-                      static_cast<DWORD>(buffer.size() - received), &got, nullptr) ||
-            got == 0) {
-            break;  // the service hangs up after its one write
-        }
-        received += got;
-    }
+    const std::size_t received = read_cpu_temp_reply(pipe.get(), buffer);
     pipe.reset();
-    return CpuTempQuery{decode_reply(std::span(buffer.data(), received)), 0};
+    if (!is_cpu_temp_service_process(server))
+        return CpuTempQuery{std::nullopt, ERROR_ACCESS_DENIED};
+    return cpu_temp_query_from(std::span(buffer.data(), received));
 }
 
 // --- Hardware names ---

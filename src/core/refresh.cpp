@@ -34,8 +34,8 @@ void read_cpu_temp(MetricsSnapshot& m, std::uint64_t now, const MetricReaders& r
         m.cpu_temp_service_up = true;
         m.cpu_temp = query.reply->temperature_c;
         m.fans = std::move(query.reply->fans);
-    } else if (query.error != pipe_busy_error) {
-        // Busy means another client is being served: the last readings stay on screen.
+    } else if (query.error != pipe_busy_error && query.error != pipe_closing_error) {
+        // No answer this time from a service that is there: the last readings stay on screen.
         m.cpu_temp_service_up = false;
         m.cpu_temp.reset();
         m.fans.clear();
@@ -118,6 +118,11 @@ void follow_trackers(std::vector<Entry>& trackers, const std::vector<Item>& item
 }
 
 }  // namespace
+
+CpuTempQuery cpu_temp_query_from(std::span<const std::uint8_t> received) {
+    if (received.empty()) return CpuTempQuery{std::nullopt, pipe_closing_error};
+    return CpuTempQuery{decode_reply(received), 0};
+}
 
 RefreshOutcome refresh_snapshot(MetricsSnapshot& m, const RefreshView& dock, std::uint64_t now,
                                 bool force, const MetricReaders& readers) {

@@ -3,6 +3,7 @@
 // the drive trackers' life cycle, and a long steady run that must not grow anything.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -306,6 +307,7 @@ TEST(Refresh, ServiceUpDownAndBusy) {
     const CpuTempQuery no_temperature{CpuTempReply{std::nullopt, {}}, 0};
     const CpuTempQuery not_running{std::nullopt, 2};
     const CpuTempQuery busy{std::nullopt, 231};
+    const CpuTempQuery hung_up{std::nullopt, 232};
     const CpuTempQuery refused{std::nullopt, 5};
     struct Step {
         std::uint64_t now;
@@ -340,6 +342,10 @@ TEST(Refresh, ServiceUpDownAndBusy) {
          {{0, no_temperature, true, true, std::nullopt, 0},
           {4500, reply, true, true, 61.5, 1},
           {9000, no_temperature, true, true, std::nullopt, 0}}},
+        {"a service that hung up without a byte keeps the last readings, like a busy pipe",
+         {{0, reply, true, true, 61.5, 1},
+          {4500, hung_up, true, true, 61.5, 1},
+          {9000, reply, true, true, 61.5, 1}}},
         {"a refused server counts as down",
          {{0, reply, true, true, 61.5, 1}, {4500, refused, true, false, std::nullopt, 0}}},
     };
@@ -357,6 +363,27 @@ TEST(Refresh, ServiceUpDownAndBusy) {
                 << c.name << ", step " << i;
             d.system.take_calls();
         }
+    }
+}
+
+TEST(Refresh, NoByteFromTheServiceIsNoReplyAnyByteIsOne) {
+    const std::vector<std::uint8_t> no_reading = encode_reply(std::nan(""), {});
+    const std::vector<std::uint8_t> warm = encode_reply(48.5, std::vector<FanReading>{{0x41, 900}});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        CpuTempQuery expected;
+    } cases[] = {
+        {"nothing arrived", {}, {std::nullopt, pipe_closing_error}},
+        {"one byte", {0x40}, {CpuTempReply{std::nullopt, {}}, 0}},
+        {"the nine bytes of no reading", no_reading, {CpuTempReply{std::nullopt, {}}, 0}},
+        {"a reading", warm, {CpuTempReply{48.5, {{0x41, 900}}}, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CpuTempQuery query = cpu_temp_query_from(c.bytes);
+        EXPECT_EQ(query.reply, c.expected.reply);
+        EXPECT_EQ(query.error, c.expected.error);
     }
 }
 
