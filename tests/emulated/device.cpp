@@ -1,5 +1,5 @@
 // The emulated machine behind the service's device interface: module opens and function calls,
-// the Super I/O port traffic, the Dell BIOS, the ISA bus mutex and the simulated clock.
+// the Super I/O port traffic, the Dell BIOS, the ISA bus mutex and the simulated clocks.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -229,7 +229,10 @@ bool smm_call(std::string_view f, std::span<const std::uint64_t> a, std::span<st
         ADD_FAILURE() << "SMM call with arguments other than (command, 0, 0, argument, 0, 0)";
     const int call = m.dell.calls++;
     const auto latency = m.dell.latency_of_call.find(call);
-    m.now += latency == m.dell.latency_of_call.end() ? m.dell.latency_ms : latency->second;
+    const std::uint64_t us =
+        latency == m.dell.latency_of_call.end() ? m.dell.latency_us : latency->second;
+    m.clock_us += us;
+    m.now += us / 1000;
     const std::uint64_t command = a[0];
     std::uint64_t eax = command;  // left unchanged unless the BIOS knows the fan
     const auto answer = [&](const std::map<std::uint64_t, std::uint16_t>& speeds,
@@ -389,8 +392,8 @@ std::optional<std::u16string> bios_manufacturer() {
     return current().manufacturer;
 }
 
-std::uint64_t tick_ms() {
-    return current().now;
+std::uint64_t precise_clock_us() {
+    return current().clock_us;
 }
 
 }  // namespace brim

@@ -1,5 +1,5 @@
 // The emulated machine that the service's tests link in place of the driver: processor, Super I/O
-// chips as register files, Dell BIOS, ISA bus mutex, BIOS maker and a simulated clock. A chip fails
+// chips as register files, Dell BIOS, ISA bus mutex, BIOS maker and simulated clocks. A chip fails
 // the test on any write but to the unlock, lock, select, index and bank registers.
 #pragma once
 
@@ -57,8 +57,8 @@ struct DellBios {
     std::map<std::uint64_t, std::uint16_t> current;  // fan index -> current speed
     // A fan index missing from a map leaves EAX as the command, as a BIOS does that has no
     // such fan.
-    std::uint64_t latency_ms = 2;
-    std::map<int, std::uint64_t> latency_of_call;  // call number (from 0) -> its latency
+    std::uint64_t latency_us = 2000;
+    std::map<int, std::uint64_t> latency_of_call;  // call number (from 0) -> its latency, in us
     int calls = 0;
 };
 
@@ -69,7 +69,8 @@ struct PortWrite {
 };
 
 struct Machine {
-    std::uint64_t now = 1'000'000;  // simulated milliseconds of the tick count
+    std::uint64_t now = 1'000'000;           // simulated milliseconds of the tick count
+    std::uint64_t clock_us = 7'000'000'000;  // the simulated performance counter, in microseconds
 
     Processor processor;
     bool driver_installed = true;

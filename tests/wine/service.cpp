@@ -498,6 +498,20 @@ TEST(ServiceDevice, WithoutTheDriverNoModuleOpens) {
     EXPECT_FALSE(pawnio_execute(ModuleId{}, "ioctl_read_msr", msr, result));
 }
 
+TEST(ServiceDevice, TheClockThatTimesBiosCallsSeesFarLessThanAMillisecond) {
+    // A clock with millisecond steps or coarser never moves by less than 1000 us at once.
+    std::uint64_t step = 0;
+    const bool fine = eventually(3000, [&] {
+        const std::uint64_t first = precise_clock_us();
+        std::uint64_t next = first;
+        while (next == first)
+            next = precise_clock_us();
+        step = next - first;
+        return next > first && step < 1000;
+    });
+    EXPECT_TRUE(fine) << "smallest step seen last: " << step << " us";
+}
+
 // Sets the BIOS maker value for one test and puts the old one back after it.
 struct BiosMaker {
     UniqueKey key;

@@ -1,6 +1,6 @@
 // The service's device interface on Windows: PawnIO module files loaded into the driver and their
 // functions called through DeviceIoControl, the ISA bus mutex, processor identification, the BIOS
-// maker from the registry and the tick count.
+// maker from the registry and the performance counter.
 #include "bin/cpu_temp_service/device.hpp"
 
 #include <windows.h>
@@ -164,8 +164,15 @@ std::optional<std::u16string> bios_manufacturer() {
     return std::u16string(as_u16(std::wstring_view(buffer, units)));
 }
 
-std::uint64_t tick_ms() {
-    return GetTickCount64();
+std::uint64_t precise_clock_us() {
+    LARGE_INTEGER count{}, frequency{};
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);  // fixed at boot, never 0 since Windows XP
+    const auto c = static_cast<std::uint64_t>(count.QuadPart);
+    const auto f = static_cast<std::uint64_t>(frequency.QuadPart);
+    if (f == 0) return 0;
+    // In two parts, so that the product cannot overflow however long the machine has run.
+    return c / f * 1'000'000 + c % f * 1'000'000 / f;
 }
 
 }  // namespace brim
