@@ -63,10 +63,23 @@ DriveKindCache& kind_cache() {
     return cache;
 }
 
-std::optional<std::string> kind_of(char letter) {
-    if (auto cached = cached_drive_kind(kind_cache(), letter)) return *cached;
+// The volume mounted at a root path, by the name the system gives it for good
+// ("\\?\Volume{GUID}\"); nothing when it cannot say.
+std::optional<std::string> volume_name(const std::wstring& root) {
+    std::array<wchar_t, 64> name{};  // a volume GUID path is 49 characters with its terminator
+    if (!GetVolumeNameForVolumeMountPointW(root.c_str(), name.data(),
+                                           static_cast<DWORD>(name.size())))
+        return std::nullopt;
+    return narrow(std::wstring_view(name.data(), wcsnlen(name.data(), name.size())));
+}
+
+std::optional<std::string> kind_of(char letter, const std::wstring& root) {
+    const std::optional<std::string> volume = volume_name(root);
+    if (volume) {
+        if (auto cached = cached_drive_kind(kind_cache(), *volume)) return cached;
+    }
     std::optional<std::string> kind = work_out_kind(letter);
-    remember_drive_kind(kind_cache(), letter, kind);
+    if (volume) remember_drive_kind(kind_cache(), *volume, kind);
     return kind;
 }
 
@@ -112,7 +125,7 @@ std::vector<DriveSpace> read_drive_space() {
         if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free) || total.QuadPart == 0) {
             continue;
         }
-        drives.push_back(DriveSpace{total.QuadPart, free.QuadPart, kind_of(letter), letter});
+        drives.push_back(DriveSpace{total.QuadPart, free.QuadPart, kind_of(letter, root), letter});
     }
     return drives;
 }
