@@ -72,6 +72,7 @@ void config_index_write(std::uint16_t port, std::uint8_t value) {
     if (value == key[chip->key_progress]) {
         if (++chip->key_progress == key.size()) {
             chip->unlocked = true;
+            ++chip->unlocks;
             chip->key_progress = 0;
         }
     } else {
@@ -336,10 +337,17 @@ bool pawnio_execute(ModuleId module, std::string_view function, std::span<const 
     }
     ++m.calls[std::string(function)];
     if (m.fails && m.fails(function, args)) return false;
+    const bool report_failure = m.fails_after_effect && m.fails_after_effect(function, args);
     const std::string& name = it->second;
-    if (name == "LpcIO.bin") return emulated::lpc_call(function, args, results);
-    if (name == "DellSMM.bin") return emulated::smm_call(function, args, results);
-    return emulated::processor_call(function, args, results, name);
+    bool ok = false;
+    if (name == "LpcIO.bin") {
+        ok = emulated::lpc_call(function, args, results);
+    } else if (name == "DellSMM.bin") {
+        ok = emulated::smm_call(function, args, results);
+    } else {
+        ok = emulated::processor_call(function, args, results, name);
+    }
+    return ok && !report_failure;
 }
 
 void pawnio_close(ModuleId module) {

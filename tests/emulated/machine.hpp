@@ -37,6 +37,7 @@ struct Chip {
 
     // State seen by the tests.
     bool unlocked = false;
+    int unlocks = 0;  // times a key unlocked it
     std::uint8_t bank = 0;
     std::vector<std::uint16_t> monitor_reads;  // (bank << 8) | register, in order
     int accesses = 0;                          // every port access that reached this chip
@@ -81,6 +82,10 @@ struct Machine {
     std::map<std::string, int> opens;  // module file -> times opened
     // A call for which this answers true fails without any effect.
     std::function<bool(std::string_view function, std::span<const std::uint64_t> args)> fails;
+    // A call for which this answers true takes effect and then reports failure, as a driver may
+    // when the port access went through but the answer did not come back.
+    std::function<bool(std::string_view function, std::span<const std::uint64_t> args)>
+        fails_after_effect;
     std::map<std::string, int> calls;  // module function -> times called
 
     std::map<std::uint16_t, Chip> chips;  // config port (0x2E, 0x4E) -> chip
