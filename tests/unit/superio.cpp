@@ -350,6 +350,45 @@ TEST_F(SuperIo, NuvotonDropsStoppedFansSkips4CCAndLeavesBankZero) {
     EXPECT_FALSE(m.bus_ours);
 }
 
+TEST_F(SuperIo, NuvotonIsLeftOnBankZeroAfterAFailedRead) {
+    using Args = std::span<const std::uint64_t>;
+    const struct {
+        const char* name;
+        bool takes_effect;  // the failing call still reaches the chip
+        std::function<bool(std::string_view, Args)> fails;
+        std::vector<FanReading> fans;
+    } cases[] = {
+        {"the last fan's low byte",
+         false,
+         [n = 0](std::string_view f, Args) mutable { return f == "ioctl_pio_inb" && ++n == 14; },
+         {{0x00, 1200}, {0x01, 850}}},
+        {"the last bank select, after the chip took it",
+         true,
+         [n = 0](std::string_view f, Args a) mutable {
+             return f == "ioctl_pio_outb" && a[0] == 0x296 && ++n == 14;
+         },
+         {{0x00, 1200}, {0x01, 850}}},
+        {"every read", false, [](std::string_view f, Args) { return f == "ioctl_pio_inb"; }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulated::fresh_machine();
+        Chip nuvoton = emulated::nuvoton_chip(0xD42B, 0x290);
+        set_count(nuvoton, 0x4C0, 0x4C1, 1200);
+        set_count(nuvoton, 0x4C2, 0x4C3, 850);
+        set_count(nuvoton, 0x4CE, 0x4CF, 640);
+        m.chips[0x2E] = nuvoton;
+        const auto chip = detect_super_io();
+        ASSERT_TRUE(chip);
+        (c.takes_effect ? m.fails_after_effect : m.fails) = c.fails;
+        EXPECT_EQ(read_super_io_fans(*chip), c.fans);
+        EXPECT_EQ(m.chips[0x2E].bank, 0);
+        const std::vector<emulated::PortWrite> last_two(m.writes.end() - 2, m.writes.end());
+        EXPECT_EQ(last_two, (std::vector<emulated::PortWrite>{{0x295, 0x4E}, {0x296, 0}}));
+        EXPECT_FALSE(m.bus_ours);
+    }
+}
+
 TEST_F(SuperIo, AFailedReadDropsOnlyThatFan) {
     Chip ite = emulated::ite_chip(0x8721, 0x290);
     set_count(ite, 0x18, 0x0D, 675);
