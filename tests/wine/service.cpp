@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bin/cpu_temp_service/device.hpp"
+#include "bin/cpu_temp_service/win/device.hpp"
 #include "bin/cpu_temp_service/win/pipe.hpp"
 #include "bin/cpu_temp_service/serve.hpp"
 #include "core/names.hpp"
@@ -488,11 +489,43 @@ TEST(ServiceDevice, AnIsaBusMutexWeCreateLetsAdministratorsAndTheSystemUseItFull
     EXPECT_EQ(text, "D:P(A;;0x1f0001;;;SY)(A;;0x1f0001;;;BA)");
 }
 
-TEST(ServiceDevice, WithoutTheDriverNoModuleOpens) {
-    for (const char* module : {"IntelMSR.bin", "AMDFamily17.bin", "LpcIO.bin", "DellSMM.bin"}) {
+// Module files beside the running test program for one test, removed after it.
+struct ModuleFilesBesideTheProgram {
+    std::wstring folder;
+    std::vector<std::wstring> written;
+    ModuleFilesBesideTheProgram() {
+        folder = program_file_path().value_or(L"");
+        folder.resize(folder.find_last_of(L'\\') + 1);
+    }
+    ~ModuleFilesBesideTheProgram() {
+        for (const std::wstring& path : written)
+            DeleteFileW(path.c_str());
+    }
+    ModuleFilesBesideTheProgram(const ModuleFilesBesideTheProgram&) = delete;
+    ModuleFilesBesideTheProgram& operator=(const ModuleFilesBesideTheProgram&) = delete;
+    bool write(const char* name, std::string_view bytes) {
+        written.push_back(folder + wide(name));
+        return write_file(written.back(), bytes);
+    }
+};
+
+TEST(ServiceDevice, ModulesAreReadBesideTheProgramYetWithoutTheDriverNoneOpens) {
+    // The files are there, so every open gets as far as the driver, which Wine does not have.
+    ModuleFilesBesideTheProgram files;
+    const std::string module_bytes = "not a real module\x01\x00\xFF";
+    const char* const modules[] = {"IntelMSR.bin", "AMDFamily17.bin", "LpcIO.bin", "DellSMM.bin"};
+    for (const char* module : modules)
+        ASSERT_TRUE(files.write(module, module_bytes)) << module;
+    ASSERT_TRUE(files.write("Empty.bin", ""));
+
+    for (const char* module : modules) {
         SCOPED_TRACE(module);
+        EXPECT_EQ(read_module_file(module),
+                  std::vector<std::uint8_t>(module_bytes.begin(), module_bytes.end()));
         EXPECT_EQ(pawnio_open(module), ModuleId{});
     }
+    EXPECT_EQ(read_module_file("Empty.bin"), std::nullopt);
+    EXPECT_EQ(read_module_file("Missing.bin"), std::nullopt);
     std::uint64_t result[1] = {};
     const std::uint64_t msr[] = {0x1A2};
     EXPECT_FALSE(pawnio_execute(ModuleId{}, "ioctl_read_msr", msr, result));
