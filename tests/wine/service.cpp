@@ -222,6 +222,50 @@ TEST(CpuTempService, StopWithNoClientConnectedReportsStoppedWithinASecond) {
     EXPECT_EQ(exchange().error, DWORD{ERROR_FILE_NOT_FOUND}) << "the pipe went with the service";
 }
 
+// Asks the running service to stop and waits until it reports stopped and its process has ended.
+struct StopOutcome {
+    bool stopped = false;
+    std::optional<DWORD> exit_code;
+    DWORD service_exit_code = 1;
+};
+
+StopOutcome stop_service(DWORD ms) {
+    StopOutcome outcome;
+    const auto running = service_status();
+    if (!running) return outcome;
+    UniqueHandle process(
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running->dwProcessId));
+    ServiceHandle handle = open_service(SERVICE_STOP);
+    SERVICE_STATUS status{};
+    if (!handle || !ControlService(handle.get(), SERVICE_CONTROL_STOP, &status)) return outcome;
+    outcome.stopped = eventually(ms, [] { return service_in_state(SERVICE_STOPPED); });
+    if (const auto stopped = service_status()) outcome.service_exit_code = stopped->dwWin32ExitCode;
+    if (process && WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0) {
+        DWORD code = 1;
+        if (GetExitCodeProcess(process.get(), &code)) outcome.exit_code = code;
+    }
+    return outcome;
+}
+
+TEST(CpuTempService, StopWhileAClientHoldsThePipeCompletes) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    ASSERT_TRUE(service.start_serving());
+    // Connected, and never reading: the service sits in its bounded wait for this client, and the
+    // stop handler's own connection finds the one instance taken.
+    UniqueHandle sleeper = owned_file(
+        CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(sleeper);
+    ASSERT_EQ(exchange().error, DWORD{ERROR_PIPE_BUSY});
+
+    // The client's second and a second for the handler's retry, with room for a slow Wine.
+    const StopOutcome outcome = stop_service(6000);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.service_exit_code, DWORD{NO_ERROR});
+    EXPECT_EQ(outcome.exit_code, std::optional<DWORD>(0));
+    EXPECT_EQ(exchange().error, DWORD{ERROR_FILE_NOT_FOUND}) << "the pipe went with the service";
+}
+
 TEST(CpuTempService, AClientThatNeverReadsIsDroppedAndTheNextServedWithinASecond) {
     InstalledService service;
     ASSERT_TRUE(service.created);
@@ -401,6 +445,63 @@ TEST(ServicePipe, AClientThatCameAndWentBeforeTheWaitNeitherSpinsTheLoopNorStops
     stop = true;
     wake_service_pipe();
     loop.join();
+}
+
+// The loop's pipe with a gate before its next wait: the test holds the loop between two clients,
+// where the one instance is disconnected and not yet listening.
+struct GatedPipe {
+    ServicePipe& pipe;
+    std::atomic<int> connects{0};
+    std::atomic<bool> at_gate{false};
+    std::atomic<bool> gate_open{true};
+
+    std::uint32_t connect() {
+        if (connects++ > 0 && !gate_open.load()) {
+            at_gate = true;
+            while (!gate_open.load())
+                Sleep(1);
+        }
+        return pipe.connect();
+    }
+    void send(std::span<const std::uint8_t> bytes) { pipe.send(bytes); }
+    void disconnect() { pipe.disconnect(); }
+    std::uint64_t now() const { return pipe.now(); }
+};
+
+TEST(ServicePipe, AStopBetweenTwoClientsWakesTheLoopOnceItWaitsAgain) {
+    remove_service();
+    auto pipe = create_service_pipe();
+    ASSERT_TRUE(pipe);
+    GatedPipe gated{*pipe};
+    gated.gate_open = false;
+    Hardware none;
+    std::atomic<bool> stop{false}, loop_ended{false};
+    std::thread loop([&] {
+        serve(gated, none, stop);
+        loop_ended = true;
+    });
+    ASSERT_EQ(exchange_when_free(3000).bytes, no_reading_reply);
+    ASSERT_TRUE(eventually(3000, [&] { return gated.at_gate.load(); }));
+
+    // The stop arrives while no instance listens: the handler's first connection finds it busy.
+    stop = true;
+    std::atomic<bool> woke{false};
+    std::thread handler([&] {
+        wake_service_pipe();
+        woke = true;
+    });
+    EXPECT_FALSE(eventually(300, [&] { return woke.load(); }))
+        << "the wake-up must wait for the loop to listen again, not give up";
+    gated.gate_open = true;
+    const bool ended = eventually(3000, [&] { return loop_ended.load(); });
+    EXPECT_TRUE(ended) << "the loop waits for a client that will not come";
+    if (!ended) {
+        // Lets the loop go, so that the test can end.
+        const UniqueHandle release = owned_file(
+            CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    loop.join();
+    handler.join();
 }
 
 TEST(ServicePipe, ItsAccessListAndLimitsAreThoseOfTheService) {
