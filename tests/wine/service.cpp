@@ -291,6 +291,10 @@ TEST(CpuTempService, AClientThatNeverReadsIsDroppedAndTheNextServedWithinASecond
     EXPECT_EQ(exchange_when_free(3000).bytes, no_reading_reply);
 }
 
+// Under Wine every process runs with one and the same token, so this passes whatever access list
+// the pipe has: it shows only that the first-instance flag and the single instance hold the name.
+// The access list itself is checked as text
+// (ServicePipe.ItsAccessListAndLimitsAreThoseOfTheService).
 TEST(CpuTempService, NoOtherProcessCanOpenAnInstanceOfItsPipe) {
     InstalledService service;
     ASSERT_TRUE(service.created);
