@@ -388,33 +388,44 @@ TEST(Refresh, NoByteFromTheServiceIsNoReplyAnyByteIsOne) {
 }
 
 TEST(Refresh, HidingTheCpuTemperatureStopsTheQueries) {
+    // Hidden and shown again from the context menu, as the dock does it. Shown again, the gauge
+    // gets its value at once, whether the service was up or not.
     const struct {
         const char* name;
         CpuTempQuery before;
         std::uint64_t shown_again_at;
-        bool asked_then;
     } cases[] = {
-        {"service up: asked at the next slow group", {CpuTempReply{50.0, {}}, 0}, 20000, true},
-        {"service down: not before a minute since the last try", {std::nullopt, 2}, 20000, false},
-        {"service down: asked once the minute is over", {std::nullopt, 2}, 60000, true},
+        {"service up", {CpuTempReply{50.0, {}}, 0}, 20000},
+        {"service down, shown within a minute of the last try", {std::nullopt, 2}, 20000},
+        {"service down, shown after a minute", {std::nullopt, 2}, 65000},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Dock d;
         d.system.cpu_temp = c.before;
         d.tick(0, true);
         const std::optional<double> shown = d.m.cpu_temp;
         const Level level = d.m.cpu_temp_level.level;
-        d.settings.hidden = {"cpu_temp"};
-        d.system.cpu_temp = {CpuTempReply{70.0, {}}, 0};
         d.system.take_calls();
+
+        const GaugeToggle hidden =
+            toggle_gauge(d.m, d.settings, "cpu_temp", false, uptime + 2000, d.readers);
+        EXPECT_FALSE(hidden.visible);
+        d.system.cpu_temp = {CpuTempReply{70.0, {}}, 0};
         for (std::uint64_t now = 5000; now < c.shown_again_at; now += 5000)
             d.tick(now);
-        EXPECT_EQ(d.system.calls["cpu_temp"], 0) << c.name;
-        EXPECT_EQ(d.m.cpu_temp, shown) << c.name << ": a hidden reading keeps its value";
-        EXPECT_EQ(d.m.cpu_temp_level.level, level) << c.name;
-        d.settings.hidden.clear();
-        d.tick(c.shown_again_at);
-        EXPECT_EQ(d.system.calls["cpu_temp"], c.asked_then ? 1 : 0) << c.name;
+        EXPECT_EQ(d.system.calls["cpu_temp"], 0);
+        EXPECT_EQ(d.m.cpu_temp, shown) << "a hidden reading keeps its value";
+        EXPECT_EQ(d.m.cpu_temp_level.level, level);
+
+        // A second after the last tick: no group is due by itself.
+        const std::uint64_t shown_at = uptime + c.shown_again_at - 4000;
+        const GaugeToggle again =
+            toggle_gauge(d.m, d.settings, "cpu_temp", false, shown_at, d.readers);
+        EXPECT_TRUE(again.visible);
+        EXPECT_EQ(d.system.calls["cpu_temp"], 1);
+        EXPECT_EQ(d.m.cpu_temp, 70.0);
+        EXPECT_TRUE(d.m.cpu_temp_service_up);
     }
 }
 
