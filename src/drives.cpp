@@ -23,7 +23,6 @@ constexpr DWORD device_property = 0;        // the storage device descriptor
 constexpr DWORD seek_penalty_property = 7;  // whether the device has a seek penalty
 constexpr DWORD temperature_property = 52;  // the device's own temperature sensors
 constexpr DWORD standard_query = 0;
-constexpr DWORD drive_worker_pause_ms = 30000;
 
 // A storage property query into the cleared buffer: the bytes returned, or nothing.
 template <std::size_t N>
@@ -93,8 +92,15 @@ void name_this_thread(const wchar_t* name) {
     if (set) set(GetCurrentThread(), name);
 }
 
+// What the worker thread is started with; it owns the record.
+struct DriveWorkerStart {
+    HWND window;
+    DWORD pause_ms;
+};
+
 DWORD WINAPI drive_worker(void* parameter) noexcept {
-    HWND window = static_cast<HWND>(parameter);
+    const std::unique_ptr<DriveWorkerStart> start(static_cast<DriveWorkerStart*>(parameter));
+    const HWND window = start->window;
     name_this_thread(wide(drive_worker_name).c_str());
     DiskTempPlan plan;
     for (;;) {
@@ -106,7 +112,7 @@ DWORD WINAPI drive_worker(void* parameter) noexcept {
             finish_pass(plan, report->temps);
             if (!post_drive_report(window, std::move(report))) return 0;  // the window is gone
         }
-        Sleep(drive_worker_pause_ms);
+        Sleep(start->pause_ms);
     }
 }
 
@@ -145,11 +151,13 @@ std::vector<DriveTemp> read_drive_temperatures(std::span<const std::uint32_t> di
     return temps;
 }
 
-bool start_drive_worker(HWND window) {
-    // It runs on its own until posting fails; its handle is not needed.
-    const UniqueHandle thread(CreateThread(nullptr, drive_worker_stack_bytes, drive_worker, window,
-                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-    return static_cast<bool>(thread);
+UniqueHandle start_drive_worker(HWND window, DWORD pause_ms) {
+    std::unique_ptr<DriveWorkerStart> start(new (std::nothrow) DriveWorkerStart{window, pause_ms});
+    if (!start) return UniqueHandle();
+    UniqueHandle thread(CreateThread(nullptr, drive_worker_stack_bytes, drive_worker, start.get(),
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (thread) (void)start.release();  // the thread owns it now
+    return thread;
 }
 
 }  // namespace brim

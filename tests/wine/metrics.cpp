@@ -1,6 +1,6 @@
 // The dock's metric readers against what Wine provides: every reader gives a plausible value or
 // no reading, none of them leaks a handle over many calls, the drive worker delivers its report
-// to a window, and a whole refresh runs on the real readers.
+// to a window and ends when the window is gone, and a whole refresh runs on the real readers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -212,6 +212,20 @@ TEST(DriveWorker, HandsOverAReportAtOnceThatTheSnapshotTakesOver) {
     for (const DriveLevel& level : metrics.drive_levels) {
         EXPECT_NE(level.tracker.level, level_none) << level.letter;
     }
+}
+
+TEST(DriveWorker, EndsOnceItsWindowIsGone) {
+    ReportWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    const UniqueHandle thread = start_drive_worker(window.hwnd, 20);
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(window.wait_for_report(10000));
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 0), DWORD{WAIT_TIMEOUT}) << "it runs on";
+
+    DestroyWindow(window.hwnd);
+    // Its next post fails, and that ends it without leaving the report behind.
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(drive_reports().empty());
 }
 
 TEST(MetricsRefresh, RealReadersFillTheSnapshotAndLeakNothing) {
