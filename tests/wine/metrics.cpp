@@ -207,7 +207,15 @@ TEST(DriveWorker, HandsOverAReportAtOnceThatTheSnapshotTakesOver) {
 
     MetricsSnapshot metrics;
     take_drive_report(metrics, *ReportWindow::received, GetTickCount64());
-    EXPECT_EQ(metrics.drives, read_drive_space());
+    // The same drives as a read of our own, but for the free space: the host's disks behind
+    // Wine's drives are in use while the test runs.
+    const std::vector<DriveSpace> now = read_drive_space();
+    ASSERT_EQ(metrics.drives.size(), now.size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(metrics.drives[i].letter, now[i].letter);
+        EXPECT_EQ(metrics.drives[i].total, now[i].total) << now[i].letter;
+        EXPECT_EQ(metrics.drives[i].kind, now[i].kind) << now[i].letter;
+    }
     EXPECT_EQ(metrics.drive_levels.size(), metrics.drives.size());
     for (const DriveLevel& level : metrics.drive_levels) {
         EXPECT_NE(level.tracker.level, level_none) << level.letter;
