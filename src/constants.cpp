@@ -37,8 +37,10 @@ static_assert(value(MSG_WORKER_RESULT) == value(WM_APP + 7));
 static_assert(value(MSG_SUMMON) == value(WM_APP + 8));
 static_assert(value(MSG_TRAY) == value(WM_APP + 9));
 
-// The CPU temperature client: a pipe whose only instance is taken.
+// The CPU temperature client: a pipe whose only instance is taken, a service that hung up
+// without a byte.
 static_assert(value(pipe_busy_error) == value(ERROR_PIPE_BUSY));
+static_assert(value(pipe_closing_error) == value(ERROR_NO_DATA));
 
 // Text formats of the painter's DrawTextW calls.
 static_assert(value(text_centred) == value(DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX));

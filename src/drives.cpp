@@ -23,7 +23,6 @@ constexpr DWORD device_property = StorageDeviceProperty;
 constexpr DWORD seek_penalty_property = StorageDeviceSeekPenaltyProperty;
 constexpr DWORD temperature_property = StorageDeviceTemperatureProperty;
 constexpr DWORD standard_query = PropertyStandardQuery;
-constexpr DWORD drive_worker_pause_ms = 30000;
 
 // A storage property query into the cleared buffer: the bytes returned, or nothing.
 template <std::size_t N>
@@ -63,10 +62,23 @@ DriveKindCache& kind_cache() {
     return cache;
 }
 
-std::optional<std::string> kind_of(char letter) {
-    if (auto cached = cached_drive_kind(kind_cache(), letter)) return *cached;
+// The volume mounted at a root path, by the name the system gives it for good
+// ("\\?\Volume{GUID}\"); nothing when it cannot say.
+std::optional<std::string> volume_name(const std::wstring& root) {
+    std::array<wchar_t, 64> name{};  // a volume GUID path is 49 characters with its terminator
+    if (!GetVolumeNameForVolumeMountPointW(root.c_str(), name.data(),
+                                           static_cast<DWORD>(name.size())))
+        return std::nullopt;
+    return narrow(std::wstring_view(name.data(), wcsnlen(name.data(), name.size())));
+}
+
+std::optional<std::string> kind_of(char letter, const std::wstring& root) {
+    const std::optional<std::string> volume = volume_name(root);
+    if (volume) {
+        if (auto cached = cached_drive_kind(kind_cache(), *volume)) return cached;
+    }
     std::optional<std::string> kind = work_out_kind(letter);
-    remember_drive_kind(kind_cache(), letter, kind);
+    if (volume) remember_drive_kind(kind_cache(), *volume, kind);
     return kind;
 }
 
@@ -80,8 +92,15 @@ void name_this_thread(const wchar_t* name) {
     if (set) set(GetCurrentThread(), name);
 }
 
+// What the worker thread is started with; it owns the record.
+struct DriveWorkerStart {
+    HWND window;
+    DWORD pause_ms;
+};
+
 DWORD WINAPI drive_worker(void* parameter) noexcept {
-    HWND window = static_cast<HWND>(parameter);
+    const std::unique_ptr<DriveWorkerStart> start(static_cast<DriveWorkerStart*>(parameter));
+    const HWND window = start->window;
     name_this_thread(wide(drive_worker_name).c_str());
     DiskTempPlan plan;
     for (;;) {
@@ -93,7 +112,7 @@ DWORD WINAPI drive_worker(void* parameter) noexcept {
             finish_pass(plan, report->temps);
             if (!post_drive_report(window, std::move(report))) return 0;  // the window is gone
         }
-        Sleep(drive_worker_pause_ms);
+        Sleep(start->pause_ms);
     }
 }
 
@@ -112,7 +131,7 @@ std::vector<DriveSpace> read_drive_space() {
         if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free) || total.QuadPart == 0) {
             continue;
         }
-        drives.push_back(DriveSpace{total.QuadPart, free.QuadPart, kind_of(letter), letter});
+        drives.push_back(DriveSpace{total.QuadPart, free.QuadPart, kind_of(letter, root), letter});
     }
     return drives;
 }
@@ -132,11 +151,13 @@ std::vector<DriveTemp> read_drive_temperatures(std::span<const std::uint32_t> di
     return temps;
 }
 
-bool start_drive_worker(HWND window) {
-    // It runs on its own until posting fails; its handle is not needed.
-    const UniqueHandle thread(CreateThread(nullptr, drive_worker_stack_bytes, drive_worker, window,
-                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-    return static_cast<bool>(thread);
+UniqueHandle start_drive_worker(HWND window, DWORD pause_ms) {
+    std::unique_ptr<DriveWorkerStart> start(new (std::nothrow) DriveWorkerStart{window, pause_ms});
+    if (!start) return UniqueHandle();
+    UniqueHandle thread(CreateThread(nullptr, drive_worker_stack_bytes, drive_worker, start.get(),
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    if (thread) (void)start.release();  // the thread owns it now
+    return thread;
 }
 
 }  // namespace brim

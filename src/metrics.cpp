@@ -19,6 +19,7 @@
 #include "core/names.hpp"
 #include "core/samplers.hpp"
 #include "gpu.hpp"
+#include "pipeclient.hpp"
 #include "wifi.hpp"
 #include "win.hpp"
 
@@ -52,11 +53,39 @@ std::optional<DWORD> cpu_temp_service_process_id() {
     return status.dwProcessId;
 }
 
+// The longest the dock waits for a reply. The service answers at once, or after one hardware
+// read, and gives up on a client after a second; a server that says nothing for longer is not
+// the service, and must not hold the dock.
+constexpr DWORD cpu_temp_reply_wait_ms = 2000;
+
+// Reads the reply into the buffer until it is full, the server hangs up or the wait is over; the
+// number of bytes received.
+std::size_t read_cpu_temp_reply(HANDLE pipe, std::span<std::uint8_t> buffer) {
+    const UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done) return 0;
+    const ULONGLONG until = GetTickCount64() + cpu_temp_reply_wait_ms;
+    std::size_t received = 0;
+    while (received < buffer.size()) {
+        OVERLAPPED read{};
+        read.hEvent = done.get();
+        if (!ReadFile(pipe, buffer.data() + received, static_cast<DWORD>(buffer.size() - received),
+                      nullptr, &read) &&
+            GetLastError() != ERROR_IO_PENDING) {
+            break;  // the service hangs up after its one write
+        }
+        const ULONGLONG now = GetTickCount64();
+        const DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
+        if (WaitForSingleObject(done.get(), left) != WAIT_OBJECT_0) CancelIoEx(pipe, &read);
+        DWORD got = 0;
+        if (!GetOverlappedResult(pipe, &read, &got, TRUE) || got == 0) break;
+        received += got;
+    }
+    return received;
+}
+
 // Whoever serves the pipe must be the service itself: a program that took the pipe name while
 // the service was stopped is not believed.
-bool served_by_cpu_temp_service(HANDLE pipe) {
-    ULONG server = 0;
-    if (!GetNamedPipeServerProcessId(pipe, &server)) return false;
+bool is_cpu_temp_service_process(ULONG server) {
     const std::optional<DWORD> service = cpu_temp_service_process_id();
     return service && *service == server;
 }
@@ -137,43 +166,38 @@ std::optional<Battery> read_battery() {
 std::optional<NetRate> sample_network(NetSampler& sampler, std::uint64_t now) {
     MIB_IF_TABLE2* table = nullptr;
     if (GetIfTable2(&table) != NO_ERROR || !table) return std::nullopt;
-    NetTotals totals;
+    begin_net_sample(sampler);
     for (ULONG i = 0; i < table->NumEntries; ++i) {
         const MIB_IF_ROW2& row = table->Table[i];
         add_interface_row(
-            totals,
-            InterfaceRow{row.InterfaceAndOperStatusFlags.HardwareInterface != 0,
+            sampler,
+            InterfaceRow{row.InterfaceLuid.Value,
+                         row.InterfaceAndOperStatusFlags.HardwareInterface != 0,
                          static_cast<std::uint32_t>(row.OperStatus),
                          static_cast<std::uint32_t>(row.Type), row.InOctets, row.OutOctets});
     }
     FreeMibTable(table);
-    return net_rate_step(sampler, totals, now);
+    return net_rate_step(sampler, now);
 }
 
 // --- CPU temperature service ---
 
 CpuTempQuery query_cpu_temp_service() {
-    // Identification level: whoever serves the pipe may learn who we are but cannot act as us.
-    UniqueHandle pipe = owned_file(
-        CreateFileW(wide(cpu_temp_pipe_name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    UniqueHandle pipe = open_cpu_temp_pipe();
     if (!pipe) return CpuTempQuery{std::nullopt, GetLastError()};
-    if (!served_by_cpu_temp_service(pipe.get()))
+    // Who serves the pipe is a local question, asked at once. Whether that is the service takes
+    // three calls of the service manager, slow enough for the service to give up on a client that
+    // has not read yet, so it is asked once the reply is in; a reply from anyone else is dropped.
+    ULONG server = 0;
+    if (!GetNamedPipeServerProcessId(pipe.get(), &server))
         return CpuTempQuery{std::nullopt, ERROR_ACCESS_DENIED};
 
     std::array<std::uint8_t, reply_buffer_bytes> buffer{};
-    std::size_t received = 0;
-    while (received < buffer.size()) {
-        DWORD got = 0;
-        if (!ReadFile(pipe.get(), buffer.data() + received,
-                      static_cast<DWORD>(buffer.size() - received), &got, nullptr) ||
-            got == 0) {
-            break;  // the service hangs up after its one write
-        }
-        received += got;
-    }
+    const std::size_t received = read_cpu_temp_reply(pipe.get(), buffer);
     pipe.reset();
-    return CpuTempQuery{decode_reply(std::span(buffer.data(), received)), 0};
+    if (!is_cpu_temp_service_process(server))
+        return CpuTempQuery{std::nullopt, ERROR_ACCESS_DENIED};
+    return cpu_temp_query_from(std::span(buffer.data(), received));
 }
 
 // --- Hardware names ---

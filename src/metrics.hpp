@@ -15,6 +15,7 @@
 #include "core/counters.hpp"
 #include "core/refresh.hpp"
 #include "core/snapshot.hpp"
+#include "win.hpp"
 
 namespace brim {
 
@@ -29,9 +30,12 @@ void open_metric_readers(MetricsSnapshot& metrics);
 void close_metric_readers(MetricsSnapshot& metrics);
 // The first CPU times, so that the first refresh has an interval to measure.
 void prime_cpu_load(MetricsSnapshot& metrics);
-// The drive worker "disks": hands a drive report to the window at once and then every 30 s, and
-// ends when the window is gone. False when the thread could not be started.
-bool start_drive_worker(HWND window);
+// The drive worker "disks": hands a drive report to the window at once and then after every
+// pause, and ends when a report can no longer be posted (the window is gone). Its thread's handle,
+// for a caller that wants to see it end (none when the thread could not be started); the dock
+// lets it go and the thread runs on.
+inline constexpr DWORD drive_worker_pause_ms = 30000;
+UniqueHandle start_drive_worker(HWND window, DWORD pause_ms = drive_worker_pause_ms);
 
 // --- The readers, for the refresh and the probe report ---
 

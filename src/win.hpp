@@ -40,6 +40,9 @@ inline void destroy_icon(HICON icon) {
 inline void destroy_menu(HMENU menu) {
     ::DestroyMenu(menu);
 }
+inline void free_local(HLOCAL memory) {
+    ::LocalFree(memory);
+}
 
 using UniqueHandle = Owned<HANDLE, close_handle>;
 using UniqueKey = Owned<HKEY, close_key>;
@@ -51,6 +54,7 @@ using UniqueBrush = Owned<HBRUSH, delete_object<HBRUSH>>;
 using UniqueDc = Owned<HDC, delete_dc>;  // a memory device context of our own
 using UniqueIcon = Owned<HICON, destroy_icon>;
 using UniqueMenu = Owned<HMENU, destroy_menu>;  // a menu not handed to a parent menu
+using UniqueLocal = Owned<HLOCAL, free_local>;  // memory the system allocated for us
 
 // A window's device context (the screen's for no window), released at the end of its scope.
 class WindowDc {

@@ -67,16 +67,18 @@ double drive_used_percent(const DriveSpace& drive) {
     return static_cast<double>(used) * 100.0 / static_cast<double>(drive.total);
 }
 
-std::optional<std::optional<std::string>> cached_drive_kind(DriveKindCache& cache, char letter) {
-    if (letter < 'A' || letter > 'Z') return std::nullopt;
+std::optional<std::string> cached_drive_kind(DriveKindCache& cache, std::string_view volume) {
     std::lock_guard guard(cache.lock);
-    return cache.kinds[static_cast<std::size_t>(letter - 'A')];
+    const auto found = cache.kinds.find(volume);
+    if (found == cache.kinds.end()) return std::nullopt;
+    return found->second;
 }
 
-void remember_drive_kind(DriveKindCache& cache, char letter, std::optional<std::string> kind) {
-    if (letter < 'A' || letter > 'Z') return;
+void remember_drive_kind(DriveKindCache& cache, std::string_view volume,
+                         const std::optional<std::string>& kind) {
+    if (volume.empty() || !kind) return;
     std::lock_guard guard(cache.lock);
-    cache.kinds[static_cast<std::size_t>(letter - 'A')] = std::move(kind);
+    cache.kinds.insert_or_assign(std::string(volume), *kind);
 }
 
 std::vector<std::uint32_t> disks_to_ask(const DiskTempPlan& plan) {

@@ -3,13 +3,15 @@
 // descriptor. Also the per-process cache of kinds and the drive worker's list of disks to ask.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/snapshot.hpp"
@@ -45,15 +47,19 @@ std::optional<double> disk_temperature(QueryAnswer temperature_descriptor);
 // Space in use, percent of the volume; 0 used when the free figure exceeds the size.
 double drive_used_percent(const DriveSpace& drive);
 
-// Drive kinds by letter, worked out once per process (an unknown kind is remembered too). The
-// lock is held only for the look-up and for the store, never while a volume is queried.
+// Drive kinds by volume, each worked out once per process. The key is the volume's own name (its
+// volume GUID path), not the drive letter, which another drive may take later. Only a kind that
+// was told is kept: a volume whose queries failed is asked again next time. The lock is held only
+// for the look-up and for the store, never while a volume is queried.
 struct DriveKindCache {
     std::mutex lock;
-    std::array<std::optional<std::optional<std::string>>, 26> kinds;  // by letter, A to Z
+    std::map<std::string, std::string, std::less<>> kinds;  // volume name -> kind
 };
-// Outer nothing: not worked out yet. Inner nothing: worked out, unknown.
-std::optional<std::optional<std::string>> cached_drive_kind(DriveKindCache& cache, char letter);
-void remember_drive_kind(DriveKindCache& cache, char letter, std::optional<std::string> kind);
+// The kind kept for the volume; nothing when none is.
+std::optional<std::string> cached_drive_kind(DriveKindCache& cache, std::string_view volume);
+// Keeps the kind for the volume; no kind, or a volume without a name, keeps nothing.
+void remember_drive_kind(DriveKindCache& cache, std::string_view volume,
+                         const std::optional<std::string>& kind);
 
 inline constexpr std::uint32_t max_disk_number = 7;
 

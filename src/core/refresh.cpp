@@ -24,8 +24,8 @@ void read_board_temp(MetricsSnapshot& m, std::uint64_t now, const MetricReaders&
 
 void read_cpu_temp(MetricsSnapshot& m, std::uint64_t now, const MetricReaders& readers) {
     // A reachable service is asked on every slow group, an unreachable one once a minute.
-    if (!m.cpu_temp_service_up &&
-        !elapsed_at_least(now, m.last_cpu_temp_try_ms, cpu_temp_retry_ms)) {
+    if (!m.cpu_temp_service_up && m.last_cpu_temp_try_ms &&
+        !elapsed_at_least(now, *m.last_cpu_temp_try_ms, cpu_temp_retry_ms)) {
         return;
     }
     m.last_cpu_temp_try_ms = now;
@@ -34,8 +34,8 @@ void read_cpu_temp(MetricsSnapshot& m, std::uint64_t now, const MetricReaders& r
         m.cpu_temp_service_up = true;
         m.cpu_temp = query.reply->temperature_c;
         m.fans = std::move(query.reply->fans);
-    } else if (query.error != pipe_busy_error) {
-        // Busy means another client is being served: the last readings stay on screen.
+    } else if (query.error != pipe_busy_error && query.error != pipe_closing_error) {
+        // No answer this time from a service that is there: the last readings stay on screen.
         m.cpu_temp_service_up = false;
         m.cpu_temp.reset();
         m.fans.clear();
@@ -119,6 +119,11 @@ void follow_trackers(std::vector<Entry>& trackers, const std::vector<Item>& item
 
 }  // namespace
 
+CpuTempQuery cpu_temp_query_from(std::span<const std::uint8_t> received) {
+    if (received.empty()) return CpuTempQuery{std::nullopt, pipe_closing_error};
+    return CpuTempQuery{decode_reply(received), 0};
+}
+
 RefreshOutcome refresh_snapshot(MetricsSnapshot& m, const RefreshView& dock, std::uint64_t now,
                                 bool force, const MetricReaders& readers) {
     RefreshOutcome outcome;
@@ -195,7 +200,7 @@ GaugeToggle toggle_gauge(MetricsSnapshot& m, Settings& settings, std::string_vie
     }
     if (result.visible) {
         m.last_slow_ms = 0;
-        m.last_cpu_temp_try_ms = 0;
+        m.last_cpu_temp_try_ms.reset();
         result.refreshed =
             refresh_snapshot(m, RefreshView{settings, panel_open}, now, false, readers);
     }

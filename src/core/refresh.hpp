@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,14 +17,21 @@
 
 namespace brim {
 
-// Error codes of the CPU temperature query that the refresh tells apart.
+// Error codes of the CPU temperature query that the refresh tells apart. Both mean that the
+// service is there but gave no answer this time: another client holds the pipe, or the service
+// hung up without a byte (as it does when it stops while we are connected).
 inline constexpr std::uint32_t pipe_busy_error = 231;
+inline constexpr std::uint32_t pipe_closing_error = 232;
 
 // One exchange with the CPU temperature service: its reply, or the system error of the failure.
 struct CpuTempQuery {
     std::optional<CpuTempReply> reply;
     std::uint32_t error = 0;  // set when there is no reply
 };
+
+// What the bytes of one exchange amount to: a reply of whatever complete fields arrived, or, when
+// not a byte came, no reply with the closing error.
+CpuTempQuery cpu_temp_query_from(std::span<const std::uint8_t> received);
 
 // The readers the refresh calls. Each returns nothing when it has no reading.
 struct MetricReaders {

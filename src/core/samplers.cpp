@@ -1,6 +1,9 @@
 // CPU load and network rates from counter deltas; memory and battery from the status records.
 #include "core/samplers.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace brim {
 
 std::optional<double> cpu_load_step(CpuSampler& sampler, const SystemTimes& times) {
@@ -40,26 +43,39 @@ std::optional<double> battery_drain(const std::optional<Battery>& battery) {
     return 100.0 - static_cast<double>(battery->percent);
 }
 
-void add_interface_row(NetTotals& totals, const InterfaceRow& row) {
-    if (!row.hardware_interface || row.oper_status != if_oper_status_up ||
-        row.type == if_type_software_loopback) {
-        return;
-    }
-    totals.received += row.in_octets;
-    totals.sent += row.out_octets;
+bool interface_counts(const InterfaceRow& row) {
+    return row.hardware_interface && row.oper_status == if_oper_status_up &&
+           row.type != if_type_software_loopback;
 }
 
-std::optional<NetRate> net_rate_step(NetSampler& sampler, const NetTotals& totals,
-                                     std::uint64_t now) {
-    const NetSampler previous = sampler;
-    sampler = NetSampler{true, totals.received, totals.sent, now};
-    if (!previous.has_previous || now <= previous.previous_ms) return std::nullopt;
-    const double seconds = static_cast<double>(now - previous.previous_ms) / 1000.0;
-    const auto rate = [seconds](std::uint64_t current, std::uint64_t before) {
-        return current < before ? 0.0 : static_cast<double>(current - before) / seconds;
-    };
-    return NetRate{rate(totals.received, previous.previous_received),
-                   rate(totals.sent, previous.previous_sent)};
+void begin_net_sample(NetSampler& sampler) {
+    sampler.taking.clear();
+}
+
+void add_interface_row(NetSampler& sampler, const InterfaceRow& row) {
+    if (!interface_counts(row)) return;
+    sampler.taking.push_back(InterfaceCounters{row.luid, row.in_octets, row.out_octets});
+}
+
+std::optional<NetRate> net_rate_step(NetSampler& sampler, std::uint64_t now) {
+    const bool had_previous = sampler.has_previous;
+    const std::uint64_t previous_ms = sampler.previous_ms;
+    std::uint64_t received = 0, sent = 0;
+    for (const InterfaceCounters& current : sampler.taking) {
+        const auto before =
+            std::find_if(sampler.previous.begin(), sampler.previous.end(),
+                         [&](const InterfaceCounters& p) { return p.luid == current.luid; });
+        if (before == sampler.previous.end()) continue;
+        if (current.received >= before->received) received += current.received - before->received;
+        if (current.sent >= before->sent) sent += current.sent - before->sent;
+    }
+    std::swap(sampler.previous, sampler.taking);
+    sampler.taking.clear();
+    sampler.has_previous = true;
+    sampler.previous_ms = now;
+    if (!had_previous || now <= previous_ms) return std::nullopt;
+    const double seconds = static_cast<double>(now - previous_ms) / 1000.0;
+    return NetRate{static_cast<double>(received) / seconds, static_cast<double>(sent) / seconds};
 }
 
 }  // namespace brim

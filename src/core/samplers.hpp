@@ -37,8 +37,10 @@ std::optional<Battery> battery_from_status(std::uint8_t ac_line, std::uint8_t ba
 // What the battery tracker follows: the drain, 0 on mains and 100 - percent on battery.
 std::optional<double> battery_drain(const std::optional<Battery>& battery);
 
-// The octet counters of one network interface row, with the fields that decide whether it counts.
+// One row of the system's network interface table: the fields that decide whether it counts, and
+// its octet counters.
 struct InterfaceRow {
+    std::uint64_t luid = 0;
     bool hardware_interface = false;  // not a software, filter, tunnel or virtual interface
     std::uint32_t oper_status = 0;    // if_oper_status_up counts
     std::uint32_t type = 0;           // if_type_software_loopback does not
@@ -50,17 +52,19 @@ struct InterfaceRow {
 inline constexpr std::uint32_t if_oper_status_up = 1;
 inline constexpr std::uint32_t if_type_software_loopback = 24;
 
-struct NetTotals {
-    std::uint64_t received = 0;
-    std::uint64_t sent = 0;
-};
+// Whether the row is a physical adapter that is up and not a loopback.
+bool interface_counts(const InterfaceRow& row);
 
-// Adds the row to the totals when it is a physical adapter that is up and not a loopback.
-void add_interface_row(NetTotals& totals, const InterfaceRow& row);
+// A network sample is taken in three steps, so that the system's table is walked in place: begin,
+// add every row of the table (those that do not count are left out), then the rate step.
+void begin_net_sample(NetSampler& sampler);
+void add_interface_row(NetSampler& sampler, const InterfaceRow& row);
 
-// Stores the totals and now in the sampler; the rates since the previous sample, or nothing on the
-// first sample or when no time passed. A total that went down counts as 0 for that interval.
-std::optional<NetRate> net_rate_step(NetSampler& sampler, const NetTotals& totals,
-                                     std::uint64_t now);
+// Makes the sample taken the previous one, stamped now; the rates since the previous sample, or
+// nothing on the first sample or when no time passed. Each interface is measured against itself:
+// one that is new in this sample (an adapter that just came up) or whose counter went backwards
+// (its counters were reset) adds nothing for this interval and is measured from here on, and one
+// that left the table simply stops counting.
+std::optional<NetRate> net_rate_step(NetSampler& sampler, std::uint64_t now);
 
 }  // namespace brim

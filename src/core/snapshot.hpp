@@ -21,12 +21,23 @@ struct CpuSampler {
     std::uint64_t previous_total = 0;  // kernel + user; kernel time already holds the idle time
 };
 
-// The previous octet totals of the network sampler and the tick they were taken at.
+// One counted network interface's octet counters, under its locally unique id (which stays the
+// same for the adapter while the system runs).
+struct InterfaceCounters {
+    std::uint64_t luid = 0;
+    std::uint64_t received = 0;
+    std::uint64_t sent = 0;
+    friend bool operator==(const InterfaceCounters&, const InterfaceCounters&) = default;
+};
+
+// The network sampler: the counted interfaces of the previous sample and the tick they were taken
+// at. The sample being taken is gathered in `taking`; the two lists trade places after each sample,
+// so a steady set of interfaces allocates nothing.
 struct NetSampler {
     bool has_previous = false;
-    std::uint64_t previous_received = 0;
-    std::uint64_t previous_sent = 0;
     std::uint64_t previous_ms = 0;
+    std::vector<InterfaceCounters> previous;
+    std::vector<InterfaceCounters> taking;
 };
 
 // One performance-counter query with one wildcard counter. The handles are the system's and
@@ -124,11 +135,13 @@ struct MetricsSnapshot {
     std::vector<DriveLevel> drive_levels;
     std::vector<DiskTempLevel> disk_temp_levels;
 
-    // Ticks of the last slow group, GPU group, battery read and CPU temperature query.
+    // Ticks of the last slow group, GPU group, battery read and CPU temperature query. The query
+    // has no tick until it is first made, so the first slow group asks however soon after boot
+    // the dock starts.
     std::uint64_t last_slow_ms = 0;
     std::uint64_t last_gpu_ms = 0;
     std::uint64_t last_battery_ms = 0;
-    std::uint64_t last_cpu_temp_try_ms = 0;
+    std::optional<std::uint64_t> last_cpu_temp_try_ms;
 };
 
 }  // namespace brim

@@ -1,5 +1,5 @@
 // The emulated machine behind the service's device interface: module opens and function calls,
-// the Super I/O port traffic, the Dell BIOS, the ISA bus mutex and the simulated clock.
+// the Super I/O port traffic, the Dell BIOS, the ISA bus mutex and the simulated clocks.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -72,6 +72,7 @@ void config_index_write(std::uint16_t port, std::uint8_t value) {
     if (value == key[chip->key_progress]) {
         if (++chip->key_progress == key.size()) {
             chip->unlocked = true;
+            ++chip->unlocks;
             chip->key_progress = 0;
         }
     } else {
@@ -229,7 +230,10 @@ bool smm_call(std::string_view f, std::span<const std::uint64_t> a, std::span<st
         ADD_FAILURE() << "SMM call with arguments other than (command, 0, 0, argument, 0, 0)";
     const int call = m.dell.calls++;
     const auto latency = m.dell.latency_of_call.find(call);
-    m.now += latency == m.dell.latency_of_call.end() ? m.dell.latency_ms : latency->second;
+    const std::uint64_t us =
+        latency == m.dell.latency_of_call.end() ? m.dell.latency_us : latency->second;
+    m.clock_us += us;
+    m.now += us / 1000;
     const std::uint64_t command = a[0];
     std::uint64_t eax = command;  // left unchanged unless the BIOS knows the fan
     const auto answer = [&](const std::map<std::uint64_t, std::uint16_t>& speeds,
@@ -333,10 +337,17 @@ bool pawnio_execute(ModuleId module, std::string_view function, std::span<const 
     }
     ++m.calls[std::string(function)];
     if (m.fails && m.fails(function, args)) return false;
+    const bool report_failure = m.fails_after_effect && m.fails_after_effect(function, args);
     const std::string& name = it->second;
-    if (name == "LpcIO.bin") return emulated::lpc_call(function, args, results);
-    if (name == "DellSMM.bin") return emulated::smm_call(function, args, results);
-    return emulated::processor_call(function, args, results, name);
+    bool ok = false;
+    if (name == "LpcIO.bin") {
+        ok = emulated::lpc_call(function, args, results);
+    } else if (name == "DellSMM.bin") {
+        ok = emulated::smm_call(function, args, results);
+    } else {
+        ok = emulated::processor_call(function, args, results, name);
+    }
+    return ok && !report_failure;
 }
 
 void pawnio_close(ModuleId module) {
@@ -389,8 +400,8 @@ std::optional<std::u16string> bios_manufacturer() {
     return current().manufacturer;
 }
 
-std::uint64_t tick_ms() {
-    return current().now;
+std::uint64_t precise_clock_us() {
+    return current().clock_us;
 }
 
 }  // namespace brim

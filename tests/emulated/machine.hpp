@@ -1,5 +1,5 @@
 // The emulated machine that the service's tests link in place of the driver: processor, Super I/O
-// chips as register files, Dell BIOS, ISA bus mutex, BIOS maker and a simulated clock. A chip fails
+// chips as register files, Dell BIOS, ISA bus mutex, BIOS maker and simulated clocks. A chip fails
 // the test on any write but to the unlock, lock, select, index and bank registers.
 #pragma once
 
@@ -37,6 +37,7 @@ struct Chip {
 
     // State seen by the tests.
     bool unlocked = false;
+    int unlocks = 0;  // times a key unlocked it
     std::uint8_t bank = 0;
     std::vector<std::uint16_t> monitor_reads;  // (bank << 8) | register, in order
     int accesses = 0;                          // every port access that reached this chip
@@ -57,8 +58,8 @@ struct DellBios {
     std::map<std::uint64_t, std::uint16_t> current;  // fan index -> current speed
     // A fan index missing from a map leaves EAX as the command, as a BIOS does that has no
     // such fan.
-    std::uint64_t latency_ms = 2;
-    std::map<int, std::uint64_t> latency_of_call;  // call number (from 0) -> its latency
+    std::uint64_t latency_us = 2000;
+    std::map<int, std::uint64_t> latency_of_call;  // call number (from 0) -> its latency, in us
     int calls = 0;
 };
 
@@ -69,7 +70,8 @@ struct PortWrite {
 };
 
 struct Machine {
-    std::uint64_t now = 1'000'000;  // simulated milliseconds of the tick count
+    std::uint64_t now = 1'000'000;           // simulated milliseconds of the tick count
+    std::uint64_t clock_us = 7'000'000'000;  // the simulated performance counter, in microseconds
 
     Processor processor;
     bool driver_installed = true;
@@ -80,6 +82,10 @@ struct Machine {
     std::map<std::string, int> opens;  // module file -> times opened
     // A call for which this answers true fails without any effect.
     std::function<bool(std::string_view function, std::span<const std::uint64_t> args)> fails;
+    // A call for which this answers true takes effect and then reports failure, as a driver may
+    // when the port access went through but the answer did not come back.
+    std::function<bool(std::string_view function, std::span<const std::uint64_t> args)>
+        fails_after_effect;
     std::map<std::string, int> calls;  // module function -> times called
 
     std::map<std::uint16_t, Chip> chips;  // config port (0x2E, 0x4E) -> chip

@@ -5,6 +5,7 @@
 //   nan9     the 9-byte "no reading" reply
 //   cutfan   three fans announced, cut off inside the third
 //   count20  a count byte of 20 with 16 fans' worth of bytes (57 bytes)
+//   empty    hangs up on every client without writing a byte
 //   nopipe   runs, but serves no pipe (so another process can hold the pipe name)
 #include <windows.h>
 
@@ -78,7 +79,7 @@ void serve() {
             Sleep(10);
             continue;
         }
-        if (!stopping) {
+        if (!stopping && mode != L"empty") {
             DWORD written = 0;
             WriteFile(pipe.get(), reply.data(), static_cast<DWORD>(reply.size()), &written,
                       nullptr);

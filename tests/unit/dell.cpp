@@ -160,17 +160,20 @@ TEST_F(Dell, AnEmptyReadingIsCachedToo) {
 TEST_F(Dell, ASlowCallDuringDetectionLeavesNoSource) {
     const struct {
         int slow_call;  // 0: fan 0 nominal, 1: fan 0 current, 2: fan 1 nominal
-        std::uint64_t latency;
+        std::uint64_t latency_us;
         bool source;
-    } cases[] = {{0, 60, false}, {1, 60, false}, {2, 60, false},
-                 {3, 51, false}, {0, 50, true},  {3, 50, true}};
+    } cases[] = {
+        {0, 60'000, false}, {1, 60'000, false}, {2, 60'000, false},
+        {3, 51'000, false}, {3, 50'001, false}, {0, 50'000, true},
+        {3, 50'000, true},  {1, 35'000, true},  {2, 49'999, true},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "call " << c.slow_call << " " << c.latency << " ms");
+        SCOPED_TRACE(testing::Message() << "call " << c.slow_call << " " << c.latency_us << " us");
         emulated::fresh_machine();
         m.manufacturer = u"Dell Inc.";
         m.dell.nominal = {{0, 4900}, {1, 4900}};
         m.dell.current = {{0, 1800}, {1, 1900}};
-        m.dell.latency_of_call[c.slow_call] = c.latency;
+        m.dell.latency_of_call[c.slow_call] = c.latency_us;
         const auto smm = detect_dell_smm();
         EXPECT_EQ(smm.has_value(), c.source);
         if (!smm) {
@@ -184,7 +187,7 @@ TEST_F(Dell, ASlowCallDuringAReadingDisablesTheInterfaceForGood) {
     m.dell.current = {{0, 1800}, {1, 1900}};
     auto smm = detect_dell_smm();
     ASSERT_TRUE(smm);
-    m.dell.latency_of_call[m.dell.calls] = 60;  // the next call, fan 0's current speed
+    m.dell.latency_of_call[m.dell.calls] = 60'000;  // the next call, fan 0's current speed
     EXPECT_TRUE(read_dell_fans(*smm, m.now).empty());
     EXPECT_TRUE(smm->disabled);
     const int calls = m.dell.calls;
@@ -200,10 +203,10 @@ TEST_F(Dell, ClockGoingBackwardsIsNotASlowCall) {
     auto smm = detect_dell_smm();
     ASSERT_TRUE(smm);
     // The emulated clock moves forward by the latency; put it far back in between.
-    m.dell.latency_ms = 0;
-    const std::uint64_t t = m.now;
+    m.dell.latency_us = 0;
+    const std::uint64_t t = m.clock_us;
     m.fails = [&](std::string_view, auto) {
-        m.now = t - 100'000;
+        m.clock_us = t - 100'000'000;
         return false;
     };
     EXPECT_EQ(smm_call(*smm, smm_current_speed, 0), 1800);

@@ -109,17 +109,23 @@ TEST(Drives, UsedPercentNeverGoesNegative) {
     EXPECT_EQ(drive_used_percent(DriveSpace{1000, 0, std::nullopt, 'C'}), 100.0);
 }
 
-TEST(Drives, KindCacheRemembersUnknownKindsToo) {
+TEST(Drives, KindCacheKeepsToldKindsByVolumeOnly) {
+    const std::string nvme = "\\\\?\\Volume{3b1e6a52-8c0d-4f7e-9a11-5d2c7e90a001}\\";
+    const std::string usb = "\\\\?\\Volume{3b1e6a52-8c0d-4f7e-9a11-5d2c7e90a002}\\";
+    const std::string failed = "\\\\?\\Volume{3b1e6a52-8c0d-4f7e-9a11-5d2c7e90a003}\\";
     DriveKindCache cache;
-    EXPECT_EQ(cached_drive_kind(cache, 'C'), std::nullopt);
-    remember_drive_kind(cache, 'C', "NVMe");
-    remember_drive_kind(cache, 'E', std::nullopt);
-    EXPECT_EQ(cached_drive_kind(cache, 'C'), std::optional<std::optional<std::string>>("NVMe"));
-    const auto unknown = cached_drive_kind(cache, 'E');
-    ASSERT_TRUE(unknown.has_value()) << "an unknown kind is worked out only once";
-    EXPECT_EQ(*unknown, std::nullopt);
-    EXPECT_EQ(cached_drive_kind(cache, 'D'), std::nullopt);
-    EXPECT_EQ(cached_drive_kind(cache, '#'), std::nullopt);
+    EXPECT_EQ(cached_drive_kind(cache, nvme), std::nullopt);
+    remember_drive_kind(cache, nvme, "NVMe");
+    remember_drive_kind(cache, failed, std::nullopt);
+    remember_drive_kind(cache, "", "SSD");
+    EXPECT_EQ(cached_drive_kind(cache, nvme), "NVMe");
+    EXPECT_EQ(cached_drive_kind(cache, usb), std::nullopt)
+        << "a stick that took the NVMe volume's letter is another volume";
+    EXPECT_EQ(cached_drive_kind(cache, failed), std::nullopt) << "a failed query is asked again";
+    EXPECT_EQ(cached_drive_kind(cache, ""), std::nullopt) << "a volume without a name keeps none";
+    remember_drive_kind(cache, usb, "USB");
+    EXPECT_EQ(cached_drive_kind(cache, usb), "USB");
+    EXPECT_EQ(cached_drive_kind(cache, nvme), "NVMe");
 }
 
 TEST(Drives, OnlyDisksThatAnsweredTheFirstPassAreAskedAgain) {

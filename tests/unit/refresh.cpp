@@ -3,6 +3,7 @@
 // the drive trackers' life cycle, and a long steady run that must not grow anything.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,7 +77,8 @@ struct FakeSystem {
         r.net_rate = [this](NetSampler& s, std::uint64_t now) {
             ++calls["net"];
             const bool had = s.has_previous;
-            s = NetSampler{true, 0, 0, now};
+            s.has_previous = true;
+            s.previous_ms = now;
             return had ? net : std::nullopt;
         };
         r.battery = [this] {
@@ -158,20 +160,35 @@ TEST(Refresh, TheFirstTimerTickFindsEveryGroupDueBecauseTheStampsAreZero) {
     EXPECT_EQ(d.system.take_calls(), "battery bluetooth cpu cpu_temp memory thermal");
 }
 
-TEST(Refresh, WithinTheFirstMinuteOfUptimeTheServiceWaitsForItsMinute) {
-    // The service's retry stamp starts at 0 like every stamp: a dock started less than a minute
-    // after boot first asks once the tick count reaches 60 s.
-    FakeSystem system;
-    const MetricReaders readers = system.readers();
-    MetricsSnapshot m;
-    const Settings settings;
-    for (std::uint64_t now : {20000, 24500, 29000, 55000, 59500}) {
-        refresh_snapshot(m, RefreshView{settings, false}, now, now == 20000, readers);
+TEST(Refresh, TheFirstRefreshAsksTheServiceHoweverSoonAfterBoot) {
+    // A dock started at logon, 20 s after boot: the first refresh asks, and the minute between
+    // tries of an unreachable service counts from that first try.
+    const struct {
+        const char* name;
+        CpuTempQuery answer;
+        std::vector<std::pair<std::uint64_t, bool>> ticks;  // tick count, asked then
+    } cases[] = {
+        {"service up: asked on every slow group",
+         {CpuTempReply{50.0, {}}, 0},
+         {{20000, true}, {24500, true}, {29000, true}, {55000, true}}},
+        {"service down: asked at once, then a minute later",
+         {std::nullopt, 2},
+         {{20000, true}, {25000, false}, {55000, false}, {75000, false}, {80000, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system;
+        system.cpu_temp = c.answer;
+        const MetricReaders readers = system.readers();
+        MetricsSnapshot m;
+        const Settings settings;
+        for (const auto& [now, asked] : c.ticks) {
+            refresh_snapshot(m, RefreshView{settings, false}, now, now == 20000, readers);
+            EXPECT_EQ(system.calls["cpu_temp"], asked ? 1 : 0) << "at " << now;
+            system.calls.clear();
+        }
+        EXPECT_EQ(m.cpu_temp_service_up, c.answer.reply.has_value());
     }
-    EXPECT_EQ(system.calls["cpu_temp"], 0);
-    refresh_snapshot(m, RefreshView{settings, false}, 64000, false, readers);
-    EXPECT_EQ(system.calls["cpu_temp"], 1);
-    EXPECT_TRUE(m.cpu_temp_service_up);
 }
 
 // What each tick reads, for the timer's periods and a little coalescing slack.
@@ -290,6 +307,7 @@ TEST(Refresh, ServiceUpDownAndBusy) {
     const CpuTempQuery no_temperature{CpuTempReply{std::nullopt, {}}, 0};
     const CpuTempQuery not_running{std::nullopt, 2};
     const CpuTempQuery busy{std::nullopt, 231};
+    const CpuTempQuery hung_up{std::nullopt, 232};
     const CpuTempQuery refused{std::nullopt, 5};
     struct Step {
         std::uint64_t now;
@@ -324,6 +342,10 @@ TEST(Refresh, ServiceUpDownAndBusy) {
          {{0, no_temperature, true, true, std::nullopt, 0},
           {4500, reply, true, true, 61.5, 1},
           {9000, no_temperature, true, true, std::nullopt, 0}}},
+        {"a service that hung up without a byte keeps the last readings, like a busy pipe",
+         {{0, reply, true, true, 61.5, 1},
+          {4500, hung_up, true, true, 61.5, 1},
+          {9000, reply, true, true, 61.5, 1}}},
         {"a refused server counts as down",
          {{0, reply, true, true, 61.5, 1}, {4500, refused, true, false, std::nullopt, 0}}},
     };
@@ -344,34 +366,66 @@ TEST(Refresh, ServiceUpDownAndBusy) {
     }
 }
 
+TEST(Refresh, NoByteFromTheServiceIsNoReplyAnyByteIsOne) {
+    const std::vector<std::uint8_t> no_reading = encode_reply(std::nan(""), {});
+    const std::vector<std::uint8_t> warm = encode_reply(48.5, std::vector<FanReading>{{0x41, 900}});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        CpuTempQuery expected;
+    } cases[] = {
+        {"nothing arrived", {}, {std::nullopt, pipe_closing_error}},
+        {"one byte", {0x40}, {CpuTempReply{std::nullopt, {}}, 0}},
+        {"the nine bytes of no reading", no_reading, {CpuTempReply{std::nullopt, {}}, 0}},
+        {"a reading", warm, {CpuTempReply{48.5, {{0x41, 900}}}, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CpuTempQuery query = cpu_temp_query_from(c.bytes);
+        EXPECT_EQ(query.reply, c.expected.reply);
+        EXPECT_EQ(query.error, c.expected.error);
+    }
+}
+
 TEST(Refresh, HidingTheCpuTemperatureStopsTheQueries) {
+    // Hidden and shown again from the context menu, as the dock does it. Shown again, the gauge
+    // gets its value at once, whether the service was up or not.
     const struct {
         const char* name;
         CpuTempQuery before;
         std::uint64_t shown_again_at;
-        bool asked_then;
     } cases[] = {
-        {"service up: asked at the next slow group", {CpuTempReply{50.0, {}}, 0}, 20000, true},
-        {"service down: not before a minute since the last try", {std::nullopt, 2}, 20000, false},
-        {"service down: asked once the minute is over", {std::nullopt, 2}, 60000, true},
+        {"service up", {CpuTempReply{50.0, {}}, 0}, 20000},
+        {"service down, shown within a minute of the last try", {std::nullopt, 2}, 20000},
+        {"service down, shown after a minute", {std::nullopt, 2}, 65000},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Dock d;
         d.system.cpu_temp = c.before;
         d.tick(0, true);
         const std::optional<double> shown = d.m.cpu_temp;
         const Level level = d.m.cpu_temp_level.level;
-        d.settings.hidden = {"cpu_temp"};
-        d.system.cpu_temp = {CpuTempReply{70.0, {}}, 0};
         d.system.take_calls();
+
+        const GaugeToggle hidden =
+            toggle_gauge(d.m, d.settings, "cpu_temp", false, uptime + 2000, d.readers);
+        EXPECT_FALSE(hidden.visible);
+        d.system.cpu_temp = {CpuTempReply{70.0, {}}, 0};
         for (std::uint64_t now = 5000; now < c.shown_again_at; now += 5000)
             d.tick(now);
-        EXPECT_EQ(d.system.calls["cpu_temp"], 0) << c.name;
-        EXPECT_EQ(d.m.cpu_temp, shown) << c.name << ": a hidden reading keeps its value";
-        EXPECT_EQ(d.m.cpu_temp_level.level, level) << c.name;
-        d.settings.hidden.clear();
-        d.tick(c.shown_again_at);
-        EXPECT_EQ(d.system.calls["cpu_temp"], c.asked_then ? 1 : 0) << c.name;
+        EXPECT_EQ(d.system.calls["cpu_temp"], 0);
+        EXPECT_EQ(d.m.cpu_temp, shown) << "a hidden reading keeps its value";
+        EXPECT_EQ(d.m.cpu_temp_level.level, level);
+
+        // A second after the last tick: no group is due by itself.
+        const std::uint64_t shown_at = uptime + c.shown_again_at - 4000;
+        const GaugeToggle again =
+            toggle_gauge(d.m, d.settings, "cpu_temp", false, shown_at, d.readers);
+        EXPECT_TRUE(again.visible);
+        EXPECT_EQ(d.system.calls["cpu_temp"], 1);
+        EXPECT_EQ(d.m.cpu_temp, 70.0);
+        EXPECT_TRUE(d.m.cpu_temp_service_up);
     }
 }
 
@@ -731,7 +785,7 @@ TEST(Refresh, CpuAndMemoryTrackers) {
 TEST(Refresh, ResetSamplersForgetsAndPrimesTheCpuSampler) {
     Dock d;
     d.m.cpu_sampler = CpuSampler{true, 5, 10};
-    d.m.net_sampler = NetSampler{true, 1, 2, 3};
+    d.m.net_sampler = NetSampler{true, 3, {{1, 2, 3}}, {}};
     reset_samplers(d.m, d.readers);
     EXPECT_EQ(d.system.take_calls(), "cpu");
     EXPECT_TRUE(d.m.cpu_sampler.has_previous) << "primed with one fresh sample";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/samplers.hpp"
@@ -99,56 +100,124 @@ TEST(Network, OnlyPhysicalAdaptersThatAreUpCount) {
         InterfaceRow row;
         bool counted;
     } cases[] = {
-        {"ethernet up", {true, 1, 6, 1000, 200}, true},
-        {"wifi up", {true, 1, 71, 1000, 200}, true},
-        {"virtual adapter", {false, 1, 6, 1000, 200}, false},
-        {"adapter down", {true, 2, 6, 1000, 200}, false},
-        {"loopback marked as hardware", {true, 1, 24, 1000, 200}, false},
+        {"ethernet up", {1, true, 1, 6, 1000, 200}, true},
+        {"wifi up", {1, true, 1, 71, 1000, 200}, true},
+        {"virtual adapter", {1, false, 1, 6, 1000, 200}, false},
+        {"adapter down", {1, true, 2, 6, 1000, 200}, false},
+        {"loopback marked as hardware", {1, true, 1, 24, 1000, 200}, false},
     };
     for (const auto& c : cases) {
-        NetTotals totals{5, 7};
-        add_interface_row(totals, c.row);
-        EXPECT_EQ(totals.received, c.counted ? 1005u : 5u) << c.name;
-        EXPECT_EQ(totals.sent, c.counted ? 207u : 7u) << c.name;
+        EXPECT_EQ(interface_counts(c.row), c.counted) << c.name;
+        NetSampler sampler;
+        begin_net_sample(sampler);
+        add_interface_row(sampler, c.row);
+        const std::vector<InterfaceCounters> expected =
+            c.counted ? std::vector<InterfaceCounters>{{1, 1000, 200}}
+                      : std::vector<InterfaceCounters>{};
+        EXPECT_EQ(sampler.taking, expected) << c.name;
+    }
+}
+
+// The rows of one sample: interfaces that count, by LUID, with their octet counters.
+struct NetStep {
+    std::vector<InterfaceCounters> interfaces;
+    std::uint64_t now;
+    std::optional<NetRate> expected;
+};
+
+std::optional<NetRate> take_net_sample(NetSampler& sampler, const NetStep& step) {
+    begin_net_sample(sampler);
+    for (const InterfaceCounters& i : step.interfaces)
+        add_interface_row(sampler,
+                          InterfaceRow{i.luid, true, if_oper_status_up, 6, i.received, i.sent});
+    return net_rate_step(sampler, step.now);
+}
+
+void play_net_steps(const char* name, const std::vector<NetStep>& steps) {
+    NetSampler sampler;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const NetStep& s = steps[i];
+        EXPECT_EQ(take_net_sample(sampler, s), s.expected) << name << ", step " << i;
+        EXPECT_EQ(sampler.previous, s.interfaces) << name << ", step " << i;
+        EXPECT_EQ(sampler.previous_ms, s.now) << name << ", step " << i;
     }
 }
 
 TEST(Network, RatesBetweenSamples) {
-    struct Step {
-        NetTotals totals;
-        std::uint64_t now;
-        std::optional<NetRate> expected;
-    };
     const struct {
         const char* name;
-        std::vector<Step> steps;
+        std::vector<NetStep> steps;
     } cases[] = {
         {"the first sample gives nothing; 1,000,000 bytes over 2,000 ms is 500,000 per second",
-         {{{0, 0}, 1000, std::nullopt}, {{1'000'000, 3000}, 3000, NetRate{500'000.0, 1500.0}}}},
-        {"the same time stamp gives nothing but replaces the totals",
-         {{{100, 100}, 1000, std::nullopt},
-          {{900, 500}, 1000, std::nullopt},
-          {{1900, 500}, 2000, NetRate{1000.0, 0.0}}}},
-        {"a total that fell reports 0 that interval and becomes the new base",
-         {{{5000, 5000}, 1000, std::nullopt},
-          {{1000, 6000}, 2000, NetRate{0.0, 1000.0}},
-          {{3000, 6000}, 3000, NetRate{2000.0, 0.0}}}},
+         {{{{7, 0, 0}}, 1000, std::nullopt},
+          {{{7, 1'000'000, 3000}}, 3000, NetRate{500'000.0, 1500.0}}}},
+        {"the same time stamp gives nothing but replaces the counters",
+         {{{{7, 100, 100}}, 1000, std::nullopt},
+          {{{7, 900, 500}}, 1000, std::nullopt},
+          {{{7, 1900, 500}}, 2000, NetRate{1000.0, 0.0}}}},
+        {"a counter that fell reports 0 that interval and becomes the new base",
+         {{{{7, 5000, 5000}}, 1000, std::nullopt},
+          {{{7, 1000, 6000}}, 2000, NetRate{0.0, 1000.0}},
+          {{{7, 3000, 6000}}, 3000, NetRate{2000.0, 0.0}}}},
         {"only virtual interfaces: zero rates, not an absent reading",
-         {{{0, 0}, 1000, std::nullopt}, {{0, 0}, 6000, NetRate{0.0, 0.0}}}},
+         {{{}, 1000, std::nullopt}, {{}, 6000, NetRate{0.0, 0.0}}}},
         {"time going back gives nothing",
-         {{{0, 0}, 5000, std::nullopt},
-          {{100, 100}, 4000, std::nullopt},
-          {{300, 100}, 5000, NetRate{200.0, 0.0}}}},
+         {{{{7, 0, 0}}, 5000, std::nullopt},
+          {{{7, 100, 100}}, 4000, std::nullopt},
+          {{{7, 300, 100}}, 5000, NetRate{200.0, 0.0}}}},
     };
-    for (const auto& c : cases) {
-        NetSampler sampler;
-        for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            const Step& s = c.steps[i];
-            EXPECT_EQ(net_rate_step(sampler, s.totals, s.now), s.expected)
-                << c.name << ", step " << i;
-            EXPECT_EQ(sampler.previous_received, s.totals.received);
-            EXPECT_EQ(sampler.previous_ms, s.now);
-        }
+    for (const auto& c : cases)
+        play_net_steps(c.name, c.steps);
+}
+
+// Counters since boot are large; only what each interface moved between two samples counts.
+TEST(Network, EachInterfaceIsMeasuredAgainstItself) {
+    constexpr std::uint64_t gigabytes = 40'000'000'000;
+    const struct {
+        const char* name;
+        std::vector<NetStep> steps;
+    } cases[] = {
+        {"an adapter that comes up adds nothing until its second sample",
+         {{{{1, 5000, 1000}}, 1000, std::nullopt},
+          {{{1, 7000, 1500}, {2, gigabytes, gigabytes}}, 3000, NetRate{1000.0, 250.0}},
+          {{{1, 9000, 2000}, {2, gigabytes + 4000, gigabytes + 2000}},
+           5000,
+           NetRate{3000.0, 1250.0}}}},
+        {"an adapter that goes away leaves the others' rates as they are",
+         {{{{1, 5000, 1000}, {2, gigabytes, gigabytes}}, 1000, std::nullopt},
+          {{{1, 7000, 1500}}, 3000, NetRate{1000.0, 250.0}}}},
+        {"an adapter whose counters were reset starts afresh",
+         {{{{1, 5000, 1000}, {2, gigabytes, gigabytes}}, 1000, std::nullopt},
+          {{{1, 7000, 1500}, {2, 300, 100}}, 3000, NetRate{1000.0, 250.0}},
+          {{{1, 9000, 2000}, {2, 2300, 1100}}, 5000, NetRate{2000.0, 750.0}}}},
+        {"the table's order does not matter",
+         {{{{1, 5000, 1000}, {2, 100, 100}}, 1000, std::nullopt},
+          {{{2, 2100, 100}, {1, 5000, 3000}}, 3000, NetRate{1000.0, 1000.0}}}},
+        {"an adapter that went down and came up again is new again",
+         {{{{1, 5000, 1000}, {2, 100, 100}}, 1000, std::nullopt},
+          {{{1, 7000, 1000}}, 3000, NetRate{1000.0, 0.0}},
+          {{{1, 9000, 1000}, {2, gigabytes, gigabytes}}, 5000, NetRate{1000.0, 0.0}}}},
+    };
+    for (const auto& c : cases)
+        play_net_steps(c.name, c.steps);
+}
+
+TEST(Network, ASteadySetOfInterfacesReusesTheSamplersStorage) {
+    NetSampler sampler;
+    const auto sample = [&](std::uint64_t i) {
+        return take_net_sample(
+            sampler,
+            NetStep{{{1, 1000 * i, 10 * i}, {2, 500 * i, 5 * i}, {3, i, i}}, 2000 * i, {}});
+    };
+    sample(1);
+    sample(2);
+    const InterfaceCounters* previous = sampler.previous.data();
+    const InterfaceCounters* taking = sampler.taking.data();
+    for (std::uint64_t i = 3; i < 1000; ++i) {
+        ASSERT_TRUE(sample(i).has_value());
+        const std::set<const InterfaceCounters*> now = {sampler.previous.data(),
+                                                        sampler.taking.data()};
+        ASSERT_EQ(now, (std::set<const InterfaceCounters*>{previous, taking})) << "sample " << i;
     }
 }
 

@@ -156,30 +156,33 @@ TEST_F(SuperIo, FintekIdWithoutVendorIsTriedAsIte) {
 
 TEST_F(SuperIo, EveryUnlockedChipIsLockedAgainWhenACallFails) {
     using Args = std::span<const std::uint64_t>;
+    // A key byte that fails after it went through leaves the chip unlocked: the driver may have
+    // written the port and lost only the answer.
     const struct {
         const char* name;
         Chip chip;
+        bool takes_effect;  // the failing call still reaches the chip
         std::function<bool(std::string_view, Args)> fails;
     } cases[] = {
-        {"slot select", emulated::nuvoton_chip(0xD42B, 0x290),
-         [](std::string_view f, Args) { return f == "ioctl_select_slot"; }},
-        {"second key byte", emulated::nuvoton_chip(0xD42B, 0x290),
+        {"second key byte", emulated::nuvoton_chip(0xD42B, 0x290), true,
          [n = 0](std::string_view f, Args a) mutable {
              return f == "ioctl_pio_outb" && a[1] == 0x87 && ++n == 2;
          }},
-        {"chip ID low byte", emulated::nuvoton_chip(0xD42B, 0x290),
+        {"chip ID low byte", emulated::nuvoton_chip(0xD42B, 0x290), false,
          [](std::string_view f, Args a) { return f == "ioctl_superio_inb" && a[0] == 0x21; }},
-        {"vendor ID", emulated::fintek_chip(0x0541, 0x2A0),
+        {"vendor ID", emulated::fintek_chip(0x0541, 0x2A0), false,
          [](std::string_view f, Args a) { return f == "ioctl_superio_inb" && a[0] == 0x23; }},
-        {"base word", emulated::nuvoton_chip(0xD42B, 0x290),
+        {"base word", emulated::nuvoton_chip(0xD42B, 0x290), false,
          [](std::string_view f, Args) { return f == "ioctl_superio_inw"; }},
-        {"bars", emulated::fintek_chip(0x0541, 0x2A0),
+        {"bars", emulated::fintek_chip(0x0541, 0x2A0), false,
          [](std::string_view f, Args) { return f == "ioctl_find_bars"; }},
-        {"logical device select", emulated::ite_chip(0x8721, 0x290),
+        {"logical device select", emulated::ite_chip(0x8721, 0x290), false,
          [](std::string_view f, Args a) { return f == "ioctl_superio_outb" && a[0] == 0x07; }},
-        {"third ITE key byte", emulated::ite_chip(0x8721, 0x290),
-         [](std::string_view f, Args a) { return f == "ioctl_pio_outb" && a[1] == 0x55; }},
-        {"ITE chip ID", emulated::ite_chip(0x8721, 0x290),
+        {"last ITE key byte", emulated::ite_chip(0x8721, 0x290), true,
+         [n = 0](std::string_view f, Args a) mutable {
+             return f == "ioctl_pio_outb" && a[1] == 0x55 && ++n == 2;
+         }},
+        {"ITE chip ID", emulated::ite_chip(0x8721, 0x290), false,
          [n = 0](std::string_view f, Args a) mutable {
              return f == "ioctl_superio_inb" && a[0] == 0x20 && ++n == 2;
          }},
@@ -188,8 +191,31 @@ TEST_F(SuperIo, EveryUnlockedChipIsLockedAgainWhenACallFails) {
         SCOPED_TRACE(c.name);
         emulated::fresh_machine();
         m.chips[0x2E] = c.chip;
-        m.fails = c.fails;
+        (c.takes_effect ? m.fails_after_effect : m.fails) = c.fails;
         EXPECT_FALSE(detect_super_io());
+        EXPECT_GT(m.chips[0x2E].unlocks, 0) << "the case must reach an unlocked chip";
+        expect_left_clean(false);
+    }
+}
+
+TEST_F(SuperIo, AFailedSlotSelectEndsTheProbeBeforeTheChipIsTouched) {
+    const struct {
+        const char* name;
+        std::uint16_t chip_port;
+        int failing_select;  // 1: the first, for port 0x2E; 2: the second, for 0x4E
+    } cases[] = {
+        {"port 0x2E", 0x2E, 1},
+        {"port 0x4E, after an empty 0x2E", 0x4E, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulated::fresh_machine();
+        m.chips[c.chip_port] = emulated::ite_chip(0x8721, 0x290);
+        m.fails_after_effect = [n = 0, &c](std::string_view f, auto) mutable {
+            return f == "ioctl_select_slot" && ++n == c.failing_select;
+        };
+        EXPECT_FALSE(detect_super_io());
+        EXPECT_EQ(m.chips[c.chip_port].accesses, 0);
         expect_left_clean(false);
     }
 }
@@ -322,6 +348,45 @@ TEST_F(SuperIo, NuvotonDropsStoppedFansSkips4CCAndLeavesBankZero) {
                                                        0x4CA, 0x4CB, 0x4CE, 0x4CF};
     EXPECT_EQ(after.monitor_reads, expected_reads);
     EXPECT_FALSE(m.bus_ours);
+}
+
+TEST_F(SuperIo, NuvotonIsLeftOnBankZeroAfterAFailedRead) {
+    using Args = std::span<const std::uint64_t>;
+    const struct {
+        const char* name;
+        bool takes_effect;  // the failing call still reaches the chip
+        std::function<bool(std::string_view, Args)> fails;
+        std::vector<FanReading> fans;
+    } cases[] = {
+        {"the last fan's low byte",
+         false,
+         [n = 0](std::string_view f, Args) mutable { return f == "ioctl_pio_inb" && ++n == 14; },
+         {{0x00, 1200}, {0x01, 850}}},
+        {"the last bank select, after the chip took it",
+         true,
+         [n = 0](std::string_view f, Args a) mutable {
+             return f == "ioctl_pio_outb" && a[0] == 0x296 && ++n == 14;
+         },
+         {{0x00, 1200}, {0x01, 850}}},
+        {"every read", false, [](std::string_view f, Args) { return f == "ioctl_pio_inb"; }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emulated::fresh_machine();
+        Chip nuvoton = emulated::nuvoton_chip(0xD42B, 0x290);
+        set_count(nuvoton, 0x4C0, 0x4C1, 1200);
+        set_count(nuvoton, 0x4C2, 0x4C3, 850);
+        set_count(nuvoton, 0x4CE, 0x4CF, 640);
+        m.chips[0x2E] = nuvoton;
+        const auto chip = detect_super_io();
+        ASSERT_TRUE(chip);
+        (c.takes_effect ? m.fails_after_effect : m.fails) = c.fails;
+        EXPECT_EQ(read_super_io_fans(*chip), c.fans);
+        EXPECT_EQ(m.chips[0x2E].bank, 0);
+        const std::vector<emulated::PortWrite> last_two(m.writes.end() - 2, m.writes.end());
+        EXPECT_EQ(last_two, (std::vector<emulated::PortWrite>{{0x295, 0x4E}, {0x296, 0}}));
+        EXPECT_FALSE(m.bus_ours);
+    }
 }
 
 TEST_F(SuperIo, AFailedReadDropsOnlyThatFan) {

@@ -4,6 +4,7 @@
 // not the service (5).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -125,6 +126,14 @@ TEST(CpuTempClient, DecodesTheCraftedRepliesOfTheService) {
     }
 }
 
+TEST(CpuTempClient, AServiceThatHangsUpWithoutAByteGivesNoReplyButTheClosingError) {
+    FakeService service(L"empty");
+    ASSERT_TRUE(service.running) << "error " << service.error;
+    const CpuTempQuery query = query_cpu_temp_service();
+    EXPECT_FALSE(query.reply.has_value());
+    EXPECT_EQ(query.error, DWORD{ERROR_NO_DATA});
+}
+
 TEST(CpuTempClient, NoServerIsErrorTwo) {
     remove_service();
     const CpuTempQuery query = query_cpu_temp_service();
@@ -153,14 +162,15 @@ struct ImpostorPipe {
         wide(cpu_temp_pipe_name).c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr));
     std::thread server;
+    std::atomic<bool> reply_read{false};  // the flush came back: the client took the reply
     ImpostorPipe() {
         if (!pipe) return;
-        server = std::thread([h = pipe.get()] {
+        server = std::thread([this, h = pipe.get()] {
             if (!ConnectNamedPipe(h, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
             const std::vector<std::uint8_t> reply = encode_reply(42.0, {});
             DWORD written = 0;
             WriteFile(h, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
-            FlushFileBuffers(h);
+            reply_read = FlushFileBuffers(h) != FALSE;
             DisconnectNamedPipe(h);
         });
     }
@@ -194,6 +204,37 @@ TEST(CpuTempClient, APipeServedByAnotherProcessIsRefusedWithErrorFive) {
         EXPECT_FALSE(query.reply.has_value());
         EXPECT_EQ(query.error, 5u);
     }
+}
+
+TEST(CpuTempClient, TheReplyIsReadBeforeTheServiceManagerIsAskedWhoServes) {
+    // Asking the service manager first would leave the real service waiting for a reader for as
+    // long as that takes; here the impostor sees its reply taken, and the client still refuses it.
+    remove_service();
+    ImpostorPipe impostor;
+    ASSERT_TRUE(impostor.pipe);
+    const CpuTempQuery query = query_cpu_temp_service();
+    EXPECT_EQ(query.error, 5u);
+    impostor.server.join();
+    EXPECT_TRUE(impostor.reply_read.load());
+}
+
+TEST(CpuTempClient, AServerThatNeverWritesIsRefusedAfterAShortWait) {
+    remove_service();
+    UniqueHandle squatter = owned_file(CreateNamedPipeW(
+        wide(cpu_temp_pipe_name).c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr));
+    ASSERT_TRUE(squatter);
+    std::atomic<bool> returned{false};
+    CpuTempQuery query;
+    std::thread client([&] {
+        query = query_cpu_temp_service();
+        returned = true;
+    });
+    const bool in_time = eventually(10000, [&] { return returned.load(); });
+    DisconnectNamedPipe(squatter.get());  // lets a client go that would wait for ever
+    client.join();
+    EXPECT_TRUE(in_time) << "the dock's thread must not wait on a silent server";
+    EXPECT_EQ(query.error, 5u);
 }
 
 TEST(CpuTempClient, AThousandExchangesLeakNoHandle) {

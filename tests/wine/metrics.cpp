@@ -1,6 +1,6 @@
 // The dock's metric readers against what Wine provides: every reader gives a plausible value or
 // no reading, none of them leaks a handle over many calls, the drive worker delivers its report
-// to a window, and a whole refresh runs on the real readers.
+// to a window and ends when the window is gone, and a whole refresh runs on the real readers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,11 +207,33 @@ TEST(DriveWorker, HandsOverAReportAtOnceThatTheSnapshotTakesOver) {
 
     MetricsSnapshot metrics;
     take_drive_report(metrics, *ReportWindow::received, GetTickCount64());
-    EXPECT_EQ(metrics.drives, read_drive_space());
+    // The same drives as a read of our own, but for the free space: the host's disks behind
+    // Wine's drives are in use while the test runs.
+    const std::vector<DriveSpace> now = read_drive_space();
+    ASSERT_EQ(metrics.drives.size(), now.size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(metrics.drives[i].letter, now[i].letter);
+        EXPECT_EQ(metrics.drives[i].total, now[i].total) << now[i].letter;
+        EXPECT_EQ(metrics.drives[i].kind, now[i].kind) << now[i].letter;
+    }
     EXPECT_EQ(metrics.drive_levels.size(), metrics.drives.size());
     for (const DriveLevel& level : metrics.drive_levels) {
         EXPECT_NE(level.tracker.level, level_none) << level.letter;
     }
+}
+
+TEST(DriveWorker, EndsOnceItsWindowIsGone) {
+    ReportWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    const UniqueHandle thread = start_drive_worker(window.hwnd, 20);
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(window.wait_for_report(10000));
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 0), DWORD{WAIT_TIMEOUT}) << "it runs on";
+
+    DestroyWindow(window.hwnd);
+    // Its next post fails, and that ends it without leaving the report behind.
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(drive_reports().empty());
 }
 
 TEST(MetricsRefresh, RealReadersFillTheSnapshotAndLeakNothing) {

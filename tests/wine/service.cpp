@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bin/cpu_temp_service/device.hpp"
+#include "bin/cpu_temp_service/win/device.hpp"
 #include "bin/cpu_temp_service/win/pipe.hpp"
 #include "bin/cpu_temp_service/serve.hpp"
 #include "core/names.hpp"
@@ -221,6 +222,50 @@ TEST(CpuTempService, StopWithNoClientConnectedReportsStoppedWithinASecond) {
     EXPECT_EQ(exchange().error, DWORD{ERROR_FILE_NOT_FOUND}) << "the pipe went with the service";
 }
 
+// Asks the running service to stop and waits until it reports stopped and its process has ended.
+struct StopOutcome {
+    bool stopped = false;
+    std::optional<DWORD> exit_code;
+    DWORD service_exit_code = 1;
+};
+
+StopOutcome stop_service(DWORD ms) {
+    StopOutcome outcome;
+    const auto running = service_status();
+    if (!running) return outcome;
+    UniqueHandle process(
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running->dwProcessId));
+    ServiceHandle handle = open_service(SERVICE_STOP);
+    SERVICE_STATUS status{};
+    if (!handle || !ControlService(handle.get(), SERVICE_CONTROL_STOP, &status)) return outcome;
+    outcome.stopped = eventually(ms, [] { return service_in_state(SERVICE_STOPPED); });
+    if (const auto stopped = service_status()) outcome.service_exit_code = stopped->dwWin32ExitCode;
+    if (process && WaitForSingleObject(process.get(), ms) == WAIT_OBJECT_0) {
+        DWORD code = 1;
+        if (GetExitCodeProcess(process.get(), &code)) outcome.exit_code = code;
+    }
+    return outcome;
+}
+
+TEST(CpuTempService, StopWhileAClientHoldsThePipeCompletes) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    ASSERT_TRUE(service.start_serving());
+    // Connected, and never reading: the service sits in its bounded wait for this client, and the
+    // stop handler's own connection finds the one instance taken.
+    UniqueHandle sleeper = owned_file(
+        CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(sleeper);
+    ASSERT_EQ(exchange().error, DWORD{ERROR_PIPE_BUSY});
+
+    // The client's second and a second for the handler's retry, with room for a slow Wine.
+    const StopOutcome outcome = stop_service(6000);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.service_exit_code, DWORD{NO_ERROR});
+    EXPECT_EQ(outcome.exit_code, std::optional<DWORD>(0));
+    EXPECT_EQ(exchange().error, DWORD{ERROR_FILE_NOT_FOUND}) << "the pipe went with the service";
+}
+
 TEST(CpuTempService, AClientThatNeverReadsIsDroppedAndTheNextServedWithinASecond) {
     InstalledService service;
     ASSERT_TRUE(service.created);
@@ -246,6 +291,10 @@ TEST(CpuTempService, AClientThatNeverReadsIsDroppedAndTheNextServedWithinASecond
     EXPECT_EQ(exchange_when_free(3000).bytes, no_reading_reply);
 }
 
+// Under Wine every process runs with one and the same token, so this passes whatever access list
+// the pipe has: it shows only that the first-instance flag and the single instance hold the name.
+// The access list itself is checked as text
+// (ServicePipe.ItsAccessListAndLimitsAreThoseOfTheService).
 TEST(CpuTempService, NoOtherProcessCanOpenAnInstanceOfItsPipe) {
     InstalledService service;
     ASSERT_TRUE(service.created);
@@ -402,6 +451,63 @@ TEST(ServicePipe, AClientThatCameAndWentBeforeTheWaitNeitherSpinsTheLoopNorStops
     loop.join();
 }
 
+// The loop's pipe with a gate before its next wait: the test holds the loop between two clients,
+// where the one instance is disconnected and not yet listening.
+struct GatedPipe {
+    ServicePipe& pipe;
+    std::atomic<int> connects{0};
+    std::atomic<bool> at_gate{false};
+    std::atomic<bool> gate_open{true};
+
+    std::uint32_t connect() {
+        if (connects++ > 0 && !gate_open.load()) {
+            at_gate = true;
+            while (!gate_open.load())
+                Sleep(1);
+        }
+        return pipe.connect();
+    }
+    void send(std::span<const std::uint8_t> bytes) { pipe.send(bytes); }
+    void disconnect() { pipe.disconnect(); }
+    std::uint64_t now() const { return pipe.now(); }
+};
+
+TEST(ServicePipe, AStopBetweenTwoClientsWakesTheLoopOnceItWaitsAgain) {
+    remove_service();
+    auto pipe = create_service_pipe();
+    ASSERT_TRUE(pipe);
+    GatedPipe gated{*pipe};
+    gated.gate_open = false;
+    Hardware none;
+    std::atomic<bool> stop{false}, loop_ended{false};
+    std::thread loop([&] {
+        serve(gated, none, stop);
+        loop_ended = true;
+    });
+    ASSERT_EQ(exchange_when_free(3000).bytes, no_reading_reply);
+    ASSERT_TRUE(eventually(3000, [&] { return gated.at_gate.load(); }));
+
+    // The stop arrives while no instance listens: the handler's first connection finds it busy.
+    stop = true;
+    std::atomic<bool> woke{false};
+    std::thread handler([&] {
+        wake_service_pipe();
+        woke = true;
+    });
+    EXPECT_FALSE(eventually(300, [&] { return woke.load(); }))
+        << "the wake-up must wait for the loop to listen again, not give up";
+    gated.gate_open = true;
+    const bool ended = eventually(3000, [&] { return loop_ended.load(); });
+    EXPECT_TRUE(ended) << "the loop waits for a client that will not come";
+    if (!ended) {
+        // Lets the loop go, so that the test can end.
+        const UniqueHandle release = owned_file(
+            CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+    loop.join();
+    handler.join();
+}
+
 TEST(ServicePipe, ItsAccessListAndLimitsAreThoseOfTheService) {
     remove_service();
     auto pipe = create_service_pipe();
@@ -461,14 +567,87 @@ TEST(ServiceDevice, IsaBusMutexIsSharedWithOtherProgramsAndAnAbandonedOneCountsA
     EXPECT_TRUE(after_abandon);
 }
 
-TEST(ServiceDevice, WithoutTheDriverNoModuleOpens) {
-    for (const char* module : {"IntelMSR.bin", "AMDFamily17.bin", "LpcIO.bin", "DellSMM.bin"}) {
+// The access list of a kernel object as its SDDL text.
+std::string access_list_text(HANDLE object) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return "<no access list>";
+    const UniqueLocal owned_descriptor(descriptor);
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        return "<no text>";
+    const UniqueLocal owned_text(text);
+    return narrow(text);
+}
+
+TEST(ServiceDevice, AnIsaBusMutexWeCreateLetsAdministratorsAndTheSystemUseItFully) {
+    const BusId bus = isa_bus_take();
+    ASSERT_NE(bus, BusId{});
+    const HANDLE mutex = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(bus));
+    const std::string text = access_list_text(mutex);
+    isa_bus_release(bus);
+    // Full mutex access for the system and for administrators, nothing for anyone else and
+    // nothing inherited: another monitor running elevated may open it as it always does.
+    EXPECT_EQ(text, "D:P(A;;0x1f0001;;;SY)(A;;0x1f0001;;;BA)");
+}
+
+// Module files beside the running test program for one test, removed after it.
+struct ModuleFilesBesideTheProgram {
+    std::wstring folder;
+    std::vector<std::wstring> written;
+    ModuleFilesBesideTheProgram() {
+        folder = program_file_path().value_or(L"");
+        folder.resize(folder.find_last_of(L'\\') + 1);
+    }
+    ~ModuleFilesBesideTheProgram() {
+        for (const std::wstring& path : written)
+            DeleteFileW(path.c_str());
+    }
+    ModuleFilesBesideTheProgram(const ModuleFilesBesideTheProgram&) = delete;
+    ModuleFilesBesideTheProgram& operator=(const ModuleFilesBesideTheProgram&) = delete;
+    bool write(const char* name, std::string_view bytes) {
+        written.push_back(folder + wide(name));
+        return write_file(written.back(), bytes);
+    }
+};
+
+TEST(ServiceDevice, ModulesAreReadBesideTheProgramYetWithoutTheDriverNoneOpens) {
+    // The files are there, so every open gets as far as the driver, which Wine does not have.
+    ModuleFilesBesideTheProgram files;
+    const std::string module_bytes = "not a real module\x01\x00\xFF";
+    const char* const modules[] = {"IntelMSR.bin", "AMDFamily17.bin", "LpcIO.bin", "DellSMM.bin"};
+    for (const char* module : modules)
+        ASSERT_TRUE(files.write(module, module_bytes)) << module;
+    ASSERT_TRUE(files.write("Empty.bin", ""));
+
+    for (const char* module : modules) {
         SCOPED_TRACE(module);
+        EXPECT_EQ(read_module_file(module),
+                  std::vector<std::uint8_t>(module_bytes.begin(), module_bytes.end()));
         EXPECT_EQ(pawnio_open(module), ModuleId{});
     }
+    EXPECT_EQ(read_module_file("Empty.bin"), std::nullopt);
+    EXPECT_EQ(read_module_file("Missing.bin"), std::nullopt);
     std::uint64_t result[1] = {};
     const std::uint64_t msr[] = {0x1A2};
     EXPECT_FALSE(pawnio_execute(ModuleId{}, "ioctl_read_msr", msr, result));
+}
+
+TEST(ServiceDevice, TheClockThatTimesBiosCallsSeesFarLessThanAMillisecond) {
+    // A clock with millisecond steps or coarser never moves by less than 1000 us at once.
+    std::uint64_t step = 0;
+    const bool fine = eventually(3000, [&] {
+        const std::uint64_t first = precise_clock_us();
+        std::uint64_t next = first;
+        while (next == first)
+            next = precise_clock_us();
+        step = next - first;
+        return next > first && step < 1000;
+    });
+    EXPECT_TRUE(fine) << "smallest step seen last: " << step << " us";
 }
 
 // Sets the BIOS maker value for one test and puts the old one back after it.

@@ -8,7 +8,7 @@
 namespace brim {
 namespace {
 
-constexpr std::uint64_t smm_slowest_call_ms = 50;
+constexpr std::uint64_t smm_slowest_call_us = 50'000;
 constexpr std::uint64_t dell_cache_ms = 5000;
 constexpr std::uint64_t dell_fan_slots = 4;
 constexpr std::uint16_t units_of_30_at_most = 1000;  // nominal speeds up to this are in units of 30
@@ -28,10 +28,10 @@ std::optional<std::uint16_t> smm_call(DellSmm& smm, std::uint16_t command, std::
     if (smm.disabled) return std::nullopt;
     const std::uint64_t args[] = {command, 0, 0, argument, 0, 0};
     std::uint64_t results[6] = {};
-    const std::uint64_t before = tick_ms();
+    const std::uint64_t before = precise_clock_us();
     const bool ok = smm.module.call("ioctl_query_smm", args, results);
-    const std::uint64_t after = tick_ms();
-    if (ticks_since(after, before) > smm_slowest_call_ms) {
+    const std::uint64_t after = precise_clock_us();
+    if (ticks_since(after, before) > smm_slowest_call_us) {
         smm.disabled = true;
         return std::nullopt;
     }

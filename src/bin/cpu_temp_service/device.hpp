@@ -1,5 +1,5 @@
 // The machine as the service's hardware readers see it: PawnIO modules and their functions, the
-// system-wide ISA bus mutex, processor identification, the BIOS maker and the tick count.
+// system-wide ISA bus mutex, processor identification, the BIOS maker and a fine clock.
 // The program links the Windows definitions (win/device.cpp); the tests link an emulated machine.
 #pragma once
 
@@ -44,8 +44,9 @@ CpuidResult processor_identification(std::uint32_t leaf);
 // when it is missing, not a string or longer than 127 units.
 std::optional<std::u16string> bios_manufacturer();
 
-// Milliseconds since the machine started.
-std::uint64_t tick_ms();
+// Microseconds on the machine's fine monotonic clock, the performance counter. The tick count
+// moves in steps of 10 to 16 ms, too coarse to time a call against a limit of 50 ms.
+std::uint64_t precise_clock_us();
 
 // An open module, closed when it goes.
 class Module {

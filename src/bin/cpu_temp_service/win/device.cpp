@@ -1,9 +1,13 @@
 // The service's device interface on Windows: PawnIO module files loaded into the driver and their
 // functions called through DeviceIoControl, the ISA bus mutex, processor identification, the BIOS
-// maker from the registry and the tick count.
+// maker from the registry and the performance counter.
 #include "bin/cpu_temp_service/device.hpp"
 
+#include "bin/cpu_temp_service/win/device.hpp"
+
 #include <windows.h>
+
+#include <sddl.h>
 
 #if defined(_MSC_VER)
 #include <intrin.h>
@@ -11,9 +15,10 @@
 #include <cpuid.h>
 #endif
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
+#include "bin/cpu_temp_service/pawnio.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -22,9 +27,13 @@ namespace {
 constexpr wchar_t pawnio_device[] = L"\\\\?\\GLOBALROOT\\Device\\PawnIO";
 constexpr DWORD ioctl_load_module = 0xA1B22084;
 constexpr DWORD ioctl_execute = 0xA1B22104;
-constexpr std::size_t function_name_bytes = 32;
 constexpr wchar_t isa_bus_mutex[] = L"Global\\Access_ISABUS.HTP.Method";
 constexpr DWORD isa_bus_wait_ms = 200;
+// Who may use the mutex when we create it. Other hardware monitors run elevated or as the system
+// and open it with full access, which a system token's default access list does not give
+// administrators; nobody else needs it.
+constexpr wchar_t isa_bus_access[] = L"D:P(A;;0x001F0001;;;SY)(A;;0x001F0001;;;BA)";
+static_assert(MUTEX_ALL_ACCESS == 0x001F0001);
 
 // The folder of the running executable, with its trailing separator.
 std::optional<std::wstring> executable_folder() {
@@ -63,10 +72,14 @@ HANDLE handle_of(ModuleId module) {
 
 }  // namespace
 
-ModuleId pawnio_open(std::string_view module_file) {
+std::optional<std::vector<std::uint8_t>> read_module_file(std::string_view module_file) {
     const auto folder = executable_folder();
-    if (!folder) return ModuleId{};
-    const auto bytes = read_whole_file(*folder + wide(module_file));
+    if (!folder) return std::nullopt;
+    return read_whole_file(*folder + wide(module_file));
+}
+
+ModuleId pawnio_open(std::string_view module_file) {
+    const auto bytes = read_module_file(module_file);
     if (!bytes) return ModuleId{};
     UniqueHandle device =
         owned_file(CreateFileW(pawnio_device, GENERIC_READ | GENERIC_WRITE,
@@ -82,28 +95,17 @@ ModuleId pawnio_open(std::string_view module_file) {
 
 bool pawnio_execute(ModuleId module, std::string_view function, std::span<const std::uint64_t> args,
                     std::span<std::uint64_t> results) {
-    if (module == ModuleId{} || function.size() >= function_name_bytes) return false;
-    // The function name padded with zero bytes, then the arguments as little-endian words.
-    std::vector<std::uint8_t> in(function_name_bytes + 8 * args.size(), 0);
-    std::memcpy(in.data(), function.data(), function.size());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        for (std::size_t b = 0; b < 8; ++b)
-            in[function_name_bytes + 8 * i + b] = static_cast<std::uint8_t>(args[i] >> (8 * b));
-    }
+    if (module == ModuleId{}) return false;
+    auto in = pawnio_request(function, args);
+    if (!in) return false;
     std::vector<std::uint8_t> out(8 * results.size());
     DWORD returned = 0;
-    if (!DeviceIoControl(handle_of(module), ioctl_execute, in.data(), static_cast<DWORD>(in.size()),
-                         out.empty() ? nullptr : out.data(), static_cast<DWORD>(out.size()),
-                         &returned, nullptr) ||
-        returned != out.size())
+    if (!DeviceIoControl(handle_of(module), ioctl_execute, in->data(),
+                         static_cast<DWORD>(in->size()), out.empty() ? nullptr : out.data(),
+                         static_cast<DWORD>(out.size()), &returned, nullptr))
         return false;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        std::uint64_t v = 0;
-        for (std::size_t b = 0; b < 8; ++b)
-            v |= std::uint64_t{out[8 * i + b]} << (8 * b);
-        results[i] = v;
-    }
-    return true;
+    return pawnio_results(std::span(out.data(), std::min<std::size_t>(returned, out.size())),
+                          results);
 }
 
 void pawnio_close(ModuleId module) {
@@ -111,7 +113,14 @@ void pawnio_close(ModuleId module) {
 }
 
 BusId isa_bus_take() {
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, isa_bus_mutex);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(isa_bus_access, SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return BusId{};
+    const UniqueLocal owned_descriptor(descriptor);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    // An existing mutex is opened as it is; the access list applies only when we create it.
+    HANDLE mutex = CreateMutexW(&attributes, FALSE, isa_bus_mutex);
     if (!mutex) return BusId{};
     const DWORD waited = WaitForSingleObject(mutex, isa_bus_wait_ms);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
@@ -150,8 +159,15 @@ std::optional<std::u16string> bios_manufacturer() {
     return std::u16string(as_u16(std::wstring_view(buffer, units)));
 }
 
-std::uint64_t tick_ms() {
-    return GetTickCount64();
+std::uint64_t precise_clock_us() {
+    LARGE_INTEGER count{}, frequency{};
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);  // fixed at boot, never 0 since Windows XP
+    const auto c = static_cast<std::uint64_t>(count.QuadPart);
+    const auto f = static_cast<std::uint64_t>(frequency.QuadPart);
+    if (f == 0) return 0;
+    // In two parts, so that the product cannot overflow however long the machine has run.
+    return c / f * 1'000'000 + c % f * 1'000'000 / f;
 }
 
 }  // namespace brim

@@ -6,6 +6,7 @@
 
 #include "bin/cpu_temp_service/serve.hpp"
 #include "core/names.hpp"
+#include "pipeclient.hpp"
 
 namespace brim {
 namespace {
@@ -18,13 +19,6 @@ constexpr DWORD wake_wait_ms = 1000;
 // The serve loop's copy of the system's "client connected before the wait" error.
 static_assert(pipe_connected_already == ERROR_PIPE_CONNECTED);
 
-struct LocalMemory {
-    HLOCAL memory = nullptr;
-    ~LocalMemory() {
-        if (memory) LocalFree(memory);
-    }
-};
-
 // Timer callback: ends the serve thread's blocked write or flush. It repeats until the timer is
 // deleted, in case the first one came before the thread was inside the call.
 VOID CALLBACK cancel_blocked_io(PVOID thread, BOOLEAN) {
@@ -34,11 +28,12 @@ VOID CALLBACK cancel_blocked_io(PVOID thread, BOOLEAN) {
 }  // namespace
 
 std::optional<ServicePipe> create_service_pipe() {
-    LocalMemory descriptor;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(pipe_access, SDDL_REVISION_1,
-                                                              &descriptor.memory, nullptr))
+                                                              &descriptor, nullptr))
         return std::nullopt;
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.memory, FALSE};
+    const UniqueLocal owned_descriptor(descriptor);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     UniqueHandle pipe = owned_file(CreateNamedPipeW(
         wide(cpu_temp_pipe_name).c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 0, 0,
@@ -81,8 +76,9 @@ std::uint64_t ServicePipe::now() const {
 void wake_service_pipe() {
     const std::wstring name = wide(cpu_temp_pipe_name);
     for (int attempt = 0; attempt < wake_attempts; ++attempt) {
-        const UniqueHandle client = owned_file(
-            CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        // Between two tries another program may have taken the name; the connection it gets is
+        // one it cannot act through, since the handler runs as the system account.
+        const UniqueHandle client = open_cpu_temp_pipe();
         if (client || GetLastError() != ERROR_PIPE_BUSY) return;
         // Busy: a client is being served, or the loop is between two clients and would miss a
         // wake-up that came now. Try again once the instance listens.
