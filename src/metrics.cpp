@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+#include "bluetooth.hpp"
 #include "core/labels.hpp"
 #include "core/names.hpp"
 #include "core/samplers.hpp"
@@ -33,11 +34,6 @@ void close_service_handle(SC_HANDLE h) {
     CloseServiceHandle(h);
 }
 using UniqueService = Owned<SC_HANDLE, close_service_handle>;
-
-// The Bluetooth listing arrives with its own work. Until then no device counts as connected.
-bool bluetooth_device_connected() {
-    return false;
-}
 
 // The process id the service manager reports for the running CPU temperature service; nothing
 // when it is not installed, not running or cannot be asked.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bluetooth.hpp"
 #include "config.hpp"
 #include "core/gauges.hpp"
 #include "core/messages.hpp"
@@ -320,10 +321,6 @@ void tray_icon(HWND hwnd, bool add) {
 
 namespace {
 
-// The Bluetooth quick menu opens here, with a list a worker brought or without one; it arrives
-// with the Bluetooth work.
-void show_bluetooth_menu(HWND) {}
-
 // A quick menu's job starts: its button shows busy. False when the state is in use, which drops
 // the choice.
 bool begin_quick_job(std::uint64_t button) {
@@ -357,10 +354,31 @@ void show_wifi_menu(HWND hwnd, std::optional<WifiList> scanned) {
     start_wifi_job(hwnd, std::move(job));
 }
 
+// The Bluetooth menu over its button, with the list a scan brought or else the devices Windows
+// knows. The state is given back before the menu's loop runs.
+void show_bluetooth_menu(HWND hwnd, std::optional<BluetoothList> scanned) {
+    MenuAnchor anchor;
+    if (SlotUse<DockState> use{state_slot()}) {
+        if (scanned) {
+            use->busy = false;
+            paint(*use, true);
+        }
+        anchor = quick_menu_anchor(use->window_rect, use->handle_rect, use->panel_valid,
+                                   use->panel_rect, use->settings.flow, use->scale,
+                                   static_cast<std::int32_t>(result_source::bluetooth));
+    }
+    const bool after_scan = scanned.has_value();
+    const BluetoothList list = scanned ? std::move(*scanned) : list_bluetooth_devices(false);
+    BluetoothJob job = choose_bluetooth_job(hwnd, list, after_scan, anchor);
+    if (job.kind == BluetoothJob::Kind::none || !begin_quick_job(result_source::bluetooth)) return;
+    start_bluetooth_job(hwnd, std::move(job));
+}
+
 void take_worker_result(HWND hwnd) {
     std::unique_ptr<WorkerResult> result = worker_results().take();
     if (!result) return;
-    if (result->kind == result_kind::bluetooth_list) return show_bluetooth_menu(hwnd);
+    if (result->kind == result_kind::bluetooth_list)
+        return show_bluetooth_menu(hwnd, std::move(result->bluetooth_list));
     if (result->kind == result_kind::wifi_list)
         return show_wifi_menu(hwnd, std::move(result->wifi_list));
     const bool failed = result->kind == result_kind::failed;
@@ -616,7 +634,7 @@ LRESULT CALLBACK dock_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
             show_context_menu(hwnd);
             return 0;
         case MSG_BLUETOOTH_MENU:
-            show_bluetooth_menu(hwnd);
+            show_bluetooth_menu(hwnd, std::nullopt);
             return 0;
         case MSG_WIFI_MENU:
             show_wifi_menu(hwnd, std::nullopt);

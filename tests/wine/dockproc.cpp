@@ -331,7 +331,9 @@ TEST(DockProc, RecordsAreFreedWhenTheStateIsInUseOrGone) {
         SendMessageW(dock.hwnd, MSG_DRIVE_REPORT, 0, reinterpret_cast<LPARAM>(report));
         EXPECT_TRUE(was_freed(report));
     }
-    // A list for a quick menu is freed too, whatever the menu does with it.
+    // A list for a quick menu is freed too, whatever the menu does with it. The menu it opens
+    // ends at the Escape key waiting in the queue.
+    PostMessageW(dock.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     const void* list =
         deliver(dock.hwnd, {result_kind::bluetooth_list, {}, result_source::bluetooth, {}});
     EXPECT_TRUE(was_freed(list));
