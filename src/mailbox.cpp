@@ -17,8 +17,12 @@ Mailbox<DriveReport>& drive_reports() {
 }
 
 bool post_worker_result(HWND window, std::unique_ptr<WorkerResult> result) {
+    const WorkerResult* const record = result.get();
     worker_results().put(std::move(result));
-    return PostMessageW(window, MSG_WORKER_RESULT, 0, 0) != FALSE;
+    if (PostMessageW(window, MSG_WORKER_RESULT, 0, 0)) return true;
+    // No message will come for it: the worker frees its own record.
+    worker_results().withdraw(record);
+    return false;
 }
 
 bool post_drive_report(HWND window, std::unique_ptr<DriveReport> report) {

@@ -19,7 +19,7 @@ Mailbox<WorkerResult>& worker_results();
 Mailbox<DriveReport>& drive_reports();
 
 // Puts the result in its mailbox and posts MSG_WORKER_RESULT to the window. False when the post
-// failed (the window is gone); the record then stays with the mailbox.
+// failed (the window is gone); the record is then taken back out and freed.
 bool post_worker_result(HWND window, std::unique_ptr<WorkerResult> result);
 
 // Puts the report in its mailbox in place of any report not yet taken and posts MSG_DRIVE_REPORT.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <utility>
 
+#include "bluetooth.hpp"
 #include "core/labels.hpp"
 #include "core/names.hpp"
 #include "core/samplers.hpp"
@@ -28,11 +29,6 @@ namespace {
 
 std::uint64_t from_filetime(const FILETIME& t) {
     return static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
-}
-
-// No Bluetooth device is looked at, so none counts as connected.
-bool bluetooth_device_connected() {
-    return false;
 }
 
 // The process id the service manager reports for the running CPU temperature service; nothing

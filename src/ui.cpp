@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bluetooth.hpp"
 #include "config.hpp"
 #include "core/gauges.hpp"
 #include "core/messages.hpp"
@@ -329,10 +330,6 @@ void tray_icon(HWND hwnd, bool add) {
 
 namespace {
 
-// The Bluetooth quick menu opens here, with a list a worker brought or without one. No radio is
-// driven by the dock, so the menu shows nothing.
-void show_bluetooth_menu(HWND) {}
-
 // A quick menu's job starts: its button shows busy. False when the state is in use, which drops
 // the choice.
 bool begin_quick_job(DockButton button) {
@@ -370,6 +367,24 @@ void show_wifi_menu(HWND hwnd, std::optional<WifiList> scanned) {
     start_wifi_job(hwnd, std::move(job));
 }
 
+// The Bluetooth menu over its button, with the list a scan brought or else the devices Windows
+// knows. The state is given back before the menu's loop runs.
+void show_bluetooth_menu(HWND hwnd, std::optional<BluetoothList> scanned) {
+    MenuAnchor anchor;
+    if (SlotUse<DockState> use{state_slot()}) {
+        if (scanned) {
+            use->busy = false;
+            paint(*use, true);
+        }
+        anchor = menu_anchor(*use, DockButton::bluetooth);
+    }
+    const bool after_scan = scanned.has_value();
+    const BluetoothList list = scanned ? std::move(*scanned) : list_bluetooth_devices(false);
+    BluetoothJob job = choose_bluetooth_job(hwnd, list, after_scan, anchor);
+    if (job.kind == BluetoothJob::Kind::none || !begin_quick_job(DockButton::bluetooth)) return;
+    start_bluetooth_job(hwnd, std::move(job));
+}
+
 // The end of a job: busy cleared, the connection flags read again at once, the job's button
 // flashing green or red. False when the state was not free.
 bool finish_job(const WorkerResult& result) {
@@ -394,7 +409,7 @@ bool finish_job(const WorkerResult& result) {
 void take_worker_results(HWND hwnd) {
     while (std::unique_ptr<WorkerResult> result = worker_results().take()) {
         if (result->kind == result_kind::bluetooth_list) {
-            show_bluetooth_menu(hwnd);
+            show_bluetooth_menu(hwnd, std::move(result->bluetooth_list));
             continue;
         }
         if (result->kind == result_kind::wifi_list) {
@@ -589,7 +604,7 @@ bool on_show_menu(Call& c) {
 }
 
 bool on_bluetooth_menu(Call& c) {
-    show_bluetooth_menu(c.hwnd);
+    show_bluetooth_menu(c.hwnd, std::nullopt);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // take, and a record the window cannot take yet (its state is in use) simply waits here.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,18 @@ public:
         if (!item) return;
         std::lock_guard lock(mutex_);
         items_.push_front(std::move(item));
+    }
+
+    // Takes this record back out if it is still here: for a sender whose message could not be
+    // posted, so that no one would ever take it. Null when it was taken already.
+    std::unique_ptr<T> withdraw(const T* item) {
+        std::lock_guard lock(mutex_);
+        const auto at = std::find_if(items_.begin(), items_.end(),
+                                     [&](const std::unique_ptr<T>& p) { return p.get() == item; });
+        if (at == items_.end()) return nullptr;
+        std::unique_ptr<T> found = std::move(*at);
+        items_.erase(at);
+        return found;
     }
 
     bool empty() const {

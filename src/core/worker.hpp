@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/bluetooth.hpp"
 #include "core/wifi.hpp"
 
 #include "core/button.hpp"
@@ -33,8 +34,8 @@ struct WorkerResult {
     std::uint64_t kind = result_kind::succeeded;
     std::string text;                      // kinds 0 and 1, UTF-8
     DockButton source = DockButton::menu;  // the button of the job
-    // Kind 2: the Bluetooth device list joins here, beside the Wi-Fi list.
-    WifiList wifi_list;  // kind 3
+    BluetoothList bluetooth_list{};        // kind 2
+    WifiList wifi_list{};                  // kind 3
 };
 
 // The end of a job for the dock button `source`.

@@ -774,8 +774,12 @@ TEST(WifiMenuItems, ARefusedListingOffersTheLocationSettings) {
     LocalDock dock;
     ASSERT_NE(dock.hwnd, nullptr);
     MenuReader reader(dock.hwnd);
-    worker_results().put(std::make_unique<WorkerResult>(WorkerResult{
-        result_kind::wifi_list, {}, result_source::wifi, {{}, WifiListError::location_denied}}));
+    worker_results().put(
+        std::make_unique<WorkerResult>(WorkerResult{result_kind::wifi_list,
+                                                    {},
+                                                    result_source::wifi,
+                                                    {},
+                                                    {{}, WifiListError::location_denied}}));
     SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
     const ShownMenu shown = reader.take();
     ASSERT_EQ(shown.items.size(), 4u);

@@ -1,0 +1,13 @@
+# The stand-in bthprops.cpl for the Bluetooth tests, and a stand-in DevicePairingWizard.exe that
+# only writes down how it was started. Both are built into a folder of their own, never beside the
+# programs: a test copies the library with brimlight.exe into a fresh folder and names it native
+# only for the dock it starts there, and puts the wizard into the system folder only while it runs.
+add_library(bthprops_standin MODULE ${CMAKE_SOURCE_DIR}/tests/standin/bluetooth/bthprops.cpp
+                                    ${CMAKE_SOURCE_DIR}/tests/standin/bluetooth/bthprops.def)
+set_target_properties(bthprops_standin PROPERTIES OUTPUT_NAME bthprops PREFIX "" SUFFIX ".cpl"
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
+add_executable(wizard_standin WIN32 ${CMAKE_SOURCE_DIR}/tests/standin/bluetooth/wizard.cpp)
+target_link_options(wizard_standin PRIVATE -municode)
+set_target_properties(wizard_standin PROPERTIES OUTPUT_NAME DevicePairingWizard
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
+add_dependencies(wine_tests bthprops_standin wizard_standin)

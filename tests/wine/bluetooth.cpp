@@ -1,0 +1,677 @@
+// The Bluetooth menu, the scan and pairing workers and the handle's Bluetooth ring under Wine.
+// The real dock runs in a folder of its own beside the stand-in bthprops.cpl, which answers from a
+// scenario this file writes and logs every call; the test reads back the log, the dock's windows
+// and its pixels. The menu's own items are read in this process, where the menu handles can be
+// seen, with Wine's own bthprops.cpl (which has no radio) and with a scanned list handed over as a
+// worker would. Screenshots go to bluetooth-artefacts/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "png/png.hpp"
+#include "bluetooth.hpp"
+#include "core/bluetooth.hpp"
+#include "core/layout.hpp"
+#include "core/messages.hpp"
+#include "core/worker.hpp"
+#include "harness.hpp"
+#include "mailbox.hpp"
+#include "menu.hpp"
+#include "ui.hpp"
+
+namespace brim::test {
+namespace {
+
+constexpr DWORD start_wait_ms = 10000;
+constexpr UINT menu_get_hmenu = 0x01E1;  // MN_GETHMENU
+constexpr std::uint32_t blue = 0x3B82F6, green = 0x22C55E, red = 0xEF4444;
+const std::string artefacts = "bluetooth-artefacts/";
+
+void save_screenshot(const std::string& name, RECT r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    std::filesystem::create_directories(artefacts);
+    write_png(artefacts + name + ".png", capture_screen({r.left, r.top, r.right, r.bottom}));
+}
+
+RECT rect_of(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// The value of "key=" in a log line, up to the next space.
+std::string field(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + key.size() + 2;
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+std::string service_text(std::uint16_t service_class) {
+    char text[48];
+    std::snprintf(text, sizeof text, "0000%04X-0000-1000-8000-00805F9B34FB", service_class);
+    return text;
+}
+
+// Whether any pixel in the screen rectangle has about this colour.
+bool any_pixel_near(const Rect& r, std::uint32_t rgb) {
+    const Image image = capture_screen(r);
+    const auto channel = [](std::uint32_t w, int shift) { return int((w >> shift) & 0xFF); };
+    for (const std::uint32_t w : image.words) {
+        if (std::abs(channel(w, 16) - channel(rgb, 16)) < 40 &&
+            std::abs(channel(w, 8) - channel(rgb, 8)) < 40 &&
+            std::abs(channel(w, 0) - channel(rgb, 0)) < 40)
+            return true;
+    }
+    return false;
+}
+
+// The stand-in wizard in the prefix's system folder while a test needs it; removed again even
+// when the test fails, since the prefix is shared.
+struct WizardInSystemFolder {
+    std::wstring path;
+    WizardInSystemFolder() {
+        wchar_t directory[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(directory, MAX_PATH);
+        path = std::wstring(directory, n) + L"\\DevicePairingWizard.exe";
+        CopyFileW(program_path(L"..\\standin\\DevicePairingWizard.exe").c_str(), path.c_str(),
+                  FALSE);
+    }
+    ~WizardInSystemFolder() { DeleteFileW(path.c_str()); }
+    WizardInSystemFolder(const WizardInSystemFolder&) = delete;
+    WizardInSystemFolder& operator=(const WizardInSystemFolder&) = delete;
+};
+
+// Three devices in search order: a connected paired headset, a paired keyboard and an unpaired
+// speaker that only an inquiry finds. Menu lines before a scan: 1 header, 2 Headset, 3 Keyboard,
+// 4 scan, 5 wizard; after one: 1 header, 2 Headset, 3 Keyboard, 4 header, 5 Pair Speaker, 6 scan
+// again, 7 wizard.
+const std::string three_devices =
+    "device=A1|240404|cr|Headset\n"
+    "device=B2|2540|r|Keyboard\n"
+    "device=C3|240414||Speaker\n";
+
+// Wine takes a dock's library load order from the registry (or from the Unix environment Wine
+// itself was started with), not from the environment a process is given: brimlight.exe takes a
+// bthprops.cpl beside it before Wine's own while a test needs it. Any other dock has none beside
+// it and still gets Wine's, also when a failed test left the value behind.
+struct NativeBthprops {
+    static constexpr wchar_t key[] = L"Software\\Wine\\AppDefaults\\brimlight.exe\\DllOverrides";
+    NativeBthprops() {
+        const std::wstring order = L"native,builtin";
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"bthprops.cpl", REG_SZ, order.c_str(),
+                        static_cast<DWORD>((order.size() + 1) * sizeof(wchar_t)));
+    }
+    ~NativeBthprops() { RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"bthprops.cpl"); }
+    NativeBthprops(const NativeBthprops&) = delete;
+    NativeBthprops& operator=(const NativeBthprops&) = delete;
+};
+
+// The real dock started from a folder of its own with the stand-in Bluetooth library beside it,
+// its handle at (900, 500) and pinned, so that Wine's focus changes never close its panel.
+struct BluetoothDock {
+    NativeBthprops native;
+    std::wstring folder = fresh_folder(L"bluetooth");
+    Process process;
+    HWND hwnd = nullptr;
+
+    explicit BluetoothDock(const std::string& scenario) {
+        write_scenario(scenario);
+        CreateDirectoryW((folder + L"\\Brimlight").c_str(), nullptr);
+        write_file(folder + L"\\Brimlight\\dock.ini", "x=900\ny=500\npinned=1\n");
+        const std::wstring exe = folder + L"\\brimlight.exe";
+        if (!CopyFileW(program_path(L"brimlight.exe").c_str(), exe.c_str(), FALSE) ||
+            !CopyFileW(program_path(L"..\\standin\\bthprops.cpl").c_str(),
+                       (folder + L"\\bthprops.cpl").c_str(), FALSE))
+            return;
+        const Environment environment{{L"APPDATA", folder},
+                                      {L"BRIM_BT_SCENARIO", folder + L"\\scenario.txt"},
+                                      {L"BRIM_BT_LOG", folder + L"\\bt.log"}};
+        if (auto p = start(exe, L"", environment)) {
+            process = std::move(*p);
+            hwnd = wait_for_window(L"Brimlight", process.pid, start_wait_ms);
+        }
+        if (!hwnd) return;
+        eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
+    }
+    ~BluetoothDock() {
+        if (hwnd && IsWindow(hwnd)) {
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            process.wait(start_wait_ms);
+        }
+    }
+    BluetoothDock(const BluetoothDock&) = delete;
+    BluetoothDock& operator=(const BluetoothDock&) = delete;
+
+    void write_scenario(const std::string& scenario) const {
+        write_file(folder + L"\\scenario.txt", scenario);
+    }
+    std::vector<std::string> log() const {
+        return lines_of(read_file(folder + L"\\bt.log").value_or(""));
+    }
+    std::vector<std::string> calls(std::string_view name) const {
+        std::vector<std::string> found;
+        for (const std::string& line : log())
+            if (starts_with(line, std::string(name) + " ")) found.push_back(line);
+        return found;
+    }
+    std::function<bool()> call_count_reaches(std::string name, std::size_t n) const {
+        return [this, name, n] { return calls(name).size() >= n; };
+    }
+
+    RECT rect() const { return rect_of(hwnd); }
+    int width() const { return rect().right - rect().left; }
+    bool open() const { return width() > 48; }
+
+    void set_panel(bool shown) const {
+        if (open() == shown) return;
+        if (shown) {
+            PostMessageW(hwnd, MSG_SUMMON, 0, 0);
+        } else {
+            // A click on the handle, which stays at its saved place.
+            POINT c{924, 524};
+            ScreenToClient(hwnd, &c);
+            PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+            PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+        }
+        eventually(start_wait_ms, [&] { return open() == shown; });
+    }
+
+    // The Bluetooth button's centre in screen coordinates, while the panel is open above or below
+    // the handle, as wide as the window.
+    POINT bluetooth_button() const {
+        const RECT r = rect();
+        const HandleMetrics m = handle_metrics(1.0f);
+        const std::int32_t handle_top = 500 - r.top;
+        const Rect panel = handle_top > 0
+                               ? Rect{0, 0, r.right - r.left, handle_top - m.gap}
+                               : Rect{0, m.size + m.gap, r.right - r.left, r.bottom - r.top};
+        const PointF c = button_centre(Flow::column, 1.0f, panel, DockButton::bluetooth);
+        return {r.left + static_cast<LONG>(c.x), r.top + static_cast<LONG>(c.y)};
+    }
+    // Whether pixels on the right of the Bluetooth button's ring (radius 16.5) have this colour.
+    bool ring_shows(std::uint32_t rgb) const {
+        const POINT c = bluetooth_button();
+        return open() && any_pixel_near({c.x + 14, c.y - 2, c.x + 19, c.y + 3}, rgb);
+    }
+    // Whether the handle's outermost ring, right of its centre, has this colour.
+    bool handle_rim_shows(std::uint32_t rgb) const {
+        return any_pixel_near({924 + 21, 524 - 1, 924 + 24, 524 + 2}, rgb);
+    }
+
+    HWND window_of(const wchar_t* class_name) const {
+        for (HWND w : windows_of_class(class_name)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == process.pid && IsWindowVisible(w)) return w;
+        }
+        return nullptr;
+    }
+    HWND menu() const { return window_of(L"#32768"); }
+    HWND message_box() const { return window_of(L"#32770"); }
+
+    bool menu_stays() const {
+        if (!menu()) return false;
+        Sleep(300);  // the menu's loop is running once it is shown and drawn
+        return menu() != nullptr;
+    }
+    bool menu_gone() const {
+        return eventually(3000, [&] { return menu() == nullptr; });
+    }
+    // Opens the menu as the button does, with the pointer resting away from it. On a display
+    // without a window manager, Wine now and then takes the foreground as a menu appears, which
+    // ends the menu at once; then it is opened again.
+    bool open_menu() const {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (menu_stays()) return true;
+            SetCursorPos(100, 100);
+            PostMessageW(hwnd, MSG_BLUETOOTH_MENU, 0, 0);
+            if (eventually(5000, [&] { return menu() != nullptr; }) && menu_stays()) return true;
+        }
+        return false;
+    }
+    // Waits for a menu the dock opens by itself, such as the one a scan reopens.
+    bool menu_shown(DWORD ms) const {
+        return eventually(ms, [&] { return menu() != nullptr; }) && menu_stays();
+    }
+
+    // A key for the menu: its modal loop reads the dock thread's queue.
+    void key(UINT vk) const {
+        PostMessageW(hwnd, WM_KEYDOWN, vk, 0);
+        PostMessageW(hwnd, WM_KEYUP, vk, 0xC0000000);
+        Sleep(100);
+    }
+    // Chooses the n-th line of the open menu (separators are skipped by the keys).
+    void choose(int n) const {
+        key(VK_HOME);
+        for (int i = 1; i < n; ++i)
+            key(VK_DOWN);
+        key(VK_RETURN);
+    }
+};
+
+struct Box {
+    std::wstring caption, text;
+};
+
+// The dock's message box once it shows (read and closed), or nothing within ms.
+std::optional<Box> take_message_box(const BluetoothDock& dock, DWORD ms) {
+    HWND box = nullptr;
+    if (!eventually(ms, [&] { return (box = dock.message_box()) != nullptr; })) return std::nullopt;
+    Sleep(200);
+    wchar_t buffer[512] = {};
+    Box found;
+    GetWindowTextW(box, buffer, 512);
+    found.caption = buffer;
+    buffer[0] = 0;
+    GetDlgItemTextW(box, 0xFFFF, buffer, 512);
+    found.text = buffer;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    eventually(3000, [&] { return dock.message_box() == nullptr; });
+    return found;
+}
+
+// Whether the named radio event is gone: every handle to it was closed.
+bool radio_closed(const BluetoothDock& dock, const std::string& radio) {
+    const std::wstring name = L"Local\\brim-bt-radio-" + std::to_wstring(dock.process.pid) + L"-" +
+                              std::wstring(radio.begin() + 1, radio.end());
+    const HANDLE h = OpenEventW(SYNCHRONIZE, FALSE, name.c_str());
+    if (h) CloseHandle(h);
+    return h == nullptr;
+}
+
+// Every radio the dock was handed is closed in the end, every search it started is closed, and
+// no call got a handle the library did not hand out.
+void expect_handles_closed(const BluetoothDock& dock) {
+    std::vector<std::string> radios, searches, closed;
+    for (const std::string& line : dock.log()) {
+        EXPECT_EQ(line.find("foreign"), std::string::npos) << line;
+        if (starts_with(line, "BluetoothFindFirstRadio ") && !field(line, "radio").empty())
+            radios.push_back(field(line, "radio"));
+        if ((starts_with(line, "BluetoothFindFirstRadio ") ||
+             starts_with(line, "BluetoothFindFirstDevice ")) &&
+            !field(line, "search").empty())
+            searches.push_back(field(line, "search"));
+        if (starts_with(line, "BluetoothFindRadioClose ") ||
+            starts_with(line, "BluetoothFindDeviceClose "))
+            closed.push_back(field(line, "search"));
+    }
+    EXPECT_FALSE(radios.empty());
+    for (const std::string& radio : radios) {
+        EXPECT_TRUE(eventually(5000, [&] { return radio_closed(dock, radio); }))
+            << radio << " is still open";
+    }
+    std::sort(searches.begin(), searches.end());
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(searches, closed);
+}
+
+TEST(BluetoothDock, WithoutAScanTheMenuListsPairedDevicesAndTheConnectedOneDoesNothing) {
+    WizardInSystemFolder wizard;
+    BluetoothDock dock(three_devices);
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(dock.open_menu());
+    const RECT menu = rect_of(dock.menu());
+    save_screenshot("menu_paired", menu);
+    // The connected headset is drawn with the marker, in the accent colour.
+    EXPECT_TRUE(any_pixel_near({menu.left, menu.top, menu.right, menu.bottom}, blue));
+    const auto listings = dock.calls("BluetoothFindFirstDevice");
+    ASSERT_FALSE(listings.empty());
+    EXPECT_EQ(listings.back().substr(0, listings.back().find(" radio=")),
+              "BluetoothFindFirstDevice size=40 authenticated=1 remembered=1 unknown=0 "
+              "connected=1 inquiry=0 multiplier=0");
+    EXPECT_EQ(field(listings.back(), "info_size"), "560");
+    EXPECT_EQ(field(listings.back(), "zeroed"), "1");
+    for (const std::string& next : dock.calls("BluetoothFindNextDevice"))
+        EXPECT_EQ(field(next, "zeroed"), "1") << next;
+
+    // The connected headset: no job starts, so the next menu finds nothing asked of the device.
+    dock.choose(2);
+    ASSERT_TRUE(dock.menu_gone());
+    ASSERT_TRUE(dock.open_menu());
+    EXPECT_TRUE(dock.calls("BluetoothGetDeviceInfo").empty());
+    EXPECT_TRUE(dock.calls("BluetoothAuthenticateDeviceEx").empty());
+
+    // Line 5 is the wizard (so the unpaired speaker is not listed), started from the system folder
+    // with its path quoted and one space.
+    dock.choose(5);
+    ASSERT_TRUE(eventually(5000, dock.call_count_reaches("DevicePairingWizard", 1)));
+    EXPECT_EQ(dock.calls("DevicePairingWizard").front(),
+              "DevicePairingWizard command=[\"" + narrow(wizard.path) + "\" ]");
+    expect_handles_closed(dock);
+}
+
+TEST(BluetoothDock, AScanShowsBusyThenReopensTheMenuAndAPairingEndsInItsColour) {
+    const struct {
+        const char* what;
+        DWORD code;
+        std::uint32_t colour;
+        std::optional<std::wstring> message;
+    } cases[] = {
+        {"paired", 0, green, std::nullopt},
+        {"cancelled", 1223, red, L"Pairing was cancelled."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BluetoothDock dock(three_devices +
+                           "inquiry_ms=5000\nauthenticate=" + std::to_string(c.code) + "\n");
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.open_menu());
+        dock.choose(4);  // scan for new devices
+        ASSERT_TRUE(dock.menu_gone());
+
+        // While the inquiry runs, the Bluetooth button of the open panel shows busy.
+        dock.set_panel(true);
+        EXPECT_TRUE(eventually(3000, [&] { return dock.ring_shows(blue); }));
+        if (c.code == 0) save_screenshot("scan_busy", dock.rect());
+        dock.set_panel(false);  // a reopened menu stays open over the closed dock under Wine
+
+        ASSERT_TRUE(dock.menu_shown(8000)) << "the scan's list reopens the menu";
+        const auto inquiries = dock.calls("BluetoothFindFirstDevice");
+        ASSERT_FALSE(inquiries.empty());
+        const auto inquiry = std::find_if(inquiries.begin(), inquiries.end(),
+                                          [](const auto& l) { return field(l, "inquiry") == "1"; });
+        ASSERT_NE(inquiry, inquiries.end());
+        EXPECT_EQ(field(*inquiry, "unknown"), "1");
+        EXPECT_EQ(field(*inquiry, "multiplier"), "6");
+        if (c.code == 0) save_screenshot("menu_scanned", rect_of(dock.menu()));
+
+        dock.choose(5);  // pair the speaker
+        ASSERT_TRUE(eventually(5000, dock.call_count_reaches("BluetoothAuthenticateDeviceEx", 1)));
+        const std::string pairing = dock.calls("BluetoothAuthenticateDeviceEx").front();
+        char parent[24];
+        std::snprintf(parent, sizeof parent, "%llX",
+                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(dock.hwnd)));
+        EXPECT_EQ(field(pairing, "parent"), parent) << "the dialogs belong to the dock";
+        EXPECT_EQ(field(pairing, "address"), "C3");
+        EXPECT_EQ(field(pairing, "oob"), "null");
+        EXPECT_EQ(field(pairing, "requirement"), "4");
+
+        if (c.message) {
+            const std::optional<Box> box = take_message_box(dock, 5000);
+            ASSERT_TRUE(box.has_value());
+            EXPECT_EQ(box->caption, L"Bluetooth");
+            EXPECT_EQ(box->text, *c.message);
+        }
+        dock.set_panel(true);
+        EXPECT_TRUE(eventually(4000, [&] { return dock.ring_shows(c.colour); }));
+        // The result was taken (its colour shows); a success explains nothing.
+        EXPECT_EQ(dock.message_box(), nullptr);
+        if (c.code == 0) {
+            // A fresh pairing switches the speaker's audio services on.
+            EXPECT_TRUE(eventually(3000, dock.call_count_reaches("BluetoothSetServiceState", 8)));
+        } else {
+            EXPECT_TRUE(dock.calls("BluetoothSetServiceState").empty());
+        }
+        expect_handles_closed(dock);
+    }
+}
+
+TEST(BluetoothDock, ReconnectingAPairedDeviceCyclesTheServicesOfItsClass) {
+    const std::string hint =
+        "Windows does not know which services this device offers. Use the Windows Add a device "
+        "wizard.";
+    const struct {
+        const char* what;
+        const char* device;
+        std::vector<std::uint16_t> services;
+        std::optional<std::string> failure;
+    } cases[] = {
+        {"a headset without installed services",
+         "device=A1|240404|r|Headset\n",
+         {0x110B, 0x110E, 0x111E, 0x1108},
+         std::nullopt},
+        {"a keyboard", "device=A1|2540|a|Keyboard\n", {0x1124}, std::nullopt},
+        {"a phone", "device=A1|5A020C|r|Phone\n", {}, hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BluetoothDock dock(std::string(c.device) + "installed=0|\n");
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.open_menu());
+        dock.choose(2);  // the paired device
+        std::vector<std::string> expected;
+        for (const std::uint16_t s : c.services) {
+            expected.push_back(service_text(s) + " state=0");
+            expected.push_back(service_text(s) + " state=1");
+        }
+        ASSERT_TRUE(
+            eventually(5000, dock.call_count_reaches("BluetoothEnumerateInstalledServices", 1)));
+        EXPECT_TRUE(eventually(3000, [&] {
+            return dock.calls("BluetoothSetServiceState").size() >= expected.size();
+        }));
+        std::vector<std::string> cycled;
+        for (const std::string& line : dock.calls("BluetoothSetServiceState")) {
+            EXPECT_EQ(field(line, "address"), "A1");
+            cycled.push_back(field(line, "service") + " state=" + field(line, "state"));
+        }
+        EXPECT_EQ(cycled, expected);
+        EXPECT_EQ(field(dock.calls("BluetoothEnumerateInstalledServices").front(), "count"), "32");
+        EXPECT_TRUE(dock.calls("BluetoothAuthenticateDeviceEx").empty()) << "already paired";
+        if (c.failure) {
+            const std::optional<Box> box = take_message_box(dock, 8000);
+            ASSERT_TRUE(box.has_value());
+            EXPECT_EQ(box->caption, L"Bluetooth");
+            EXPECT_EQ(narrow(box->text), *c.failure);
+        } else {
+            dock.set_panel(true);
+            EXPECT_TRUE(eventually(4000, [&] { return dock.ring_shows(green); }));
+            EXPECT_EQ(dock.message_box(), nullptr);
+        }
+        expect_handles_closed(dock);
+    }
+}
+
+TEST(BluetoothDock, TheHandleWearsABlueRingWhileADeviceIsConnected) {
+    BluetoothDock dock(three_devices);
+    ASSERT_NE(dock.hwnd, nullptr);
+    EXPECT_FALSE(dock.open());
+    EXPECT_TRUE(eventually(8000, [&] { return dock.handle_rim_shows(blue); }));
+    save_screenshot("handle_connected", {900 - 8, 500 - 8, 948 + 8, 548 + 8});
+    // The headset goes away: the ring follows at a later slow refresh.
+    dock.write_scenario("device=A1|240404|r|Headset\n");
+    EXPECT_TRUE(eventually(15000, [&] { return !dock.handle_rim_shows(blue); }));
+    save_screenshot("handle_not_connected", {900 - 8, 500 - 8, 948 + 8, 548 + 8});
+}
+
+TEST(BluetoothDock, ARadioFromAFailedRadioSearchIsClosedAndTheMenuExplains) {
+    WizardInSystemFolder wizard;
+    BluetoothDock dock("radio=broken\n" + three_devices);
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(eventually(5000, dock.call_count_reaches("BluetoothFindFirstRadio", 1)));
+    EXPECT_EQ(field(dock.calls("BluetoothFindFirstRadio").front(), "size"), "4");
+    ASSERT_TRUE(dock.open_menu());
+    save_screenshot("menu_no_radio", rect_of(dock.menu()));
+    dock.choose(2);  // the error line, then the wizard
+    EXPECT_TRUE(eventually(5000, dock.call_count_reaches("DevicePairingWizard", 1)));
+    EXPECT_TRUE(dock.calls("BluetoothFindFirstDevice").empty()) << "no radio, no search";
+    expect_handles_closed(dock);
+}
+
+// ---- The menu's items, in this process ----
+
+// A dock window and state in this process, with settings in a folder of their own.
+struct LocalDock {
+    std::wstring appdata = fresh_folder(L"bluetooth-local");
+    HWND hwnd = nullptr;
+
+    LocalDock() {
+        SetEnvironmentVariableW(L"APPDATA", appdata.c_str());
+        register_dock_class(GetModuleHandleW(nullptr));
+        Settings settings;
+        settings.position_known = true;
+        settings.x = 900;
+        settings.y = 500;
+        settings.pinned = true;
+        if (auto state = create_dock(GetModuleHandleW(nullptr), std::move(settings))) {
+            hwnd = state->hwnd;
+            put_in(state_slot(), std::move(state));
+            ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        }
+    }
+    ~LocalDock() {
+        if (hwnd) DestroyWindow(hwnd);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message != WM_QUIT) DispatchMessageW(&msg);
+        destroy_dock(take_out(state_slot()));
+    }
+    LocalDock(const LocalDock&) = delete;
+    LocalDock& operator=(const LocalDock&) = delete;
+    DockState& state() const { return *state_slot().value; }
+};
+
+struct ShownItem {
+    UINT type = 0, state = 0, id = 0;
+    ULONG_PTR data = 0;
+    std::wstring text;
+};
+
+// Reads the dock thread's menu while its loop runs, then dismisses it with Escape.
+struct MenuReader {
+    HWND dock;
+    std::vector<ShownItem> items;
+    std::thread thread;
+
+    explicit MenuReader(HWND d) : dock(d) {
+        thread = std::thread([this] {
+            HWND window = nullptr;
+            eventually(5000, [&] {
+                for (HWND w : windows_of_class(L"#32768")) {
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(w, &pid);
+                    if (pid == GetCurrentProcessId() && IsWindowVisible(w)) window = w;
+                }
+                return window != nullptr;
+            });
+            if (window) {
+                Sleep(200);
+                DWORD_PTR handle = 0;
+                SendMessageTimeoutW(window, menu_get_hmenu, 0, 0, SMTO_NORMAL, 2000, &handle);
+                read(reinterpret_cast<HMENU>(handle));
+            }
+            PostMessageW(dock, WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+    }
+    ~MenuReader() {
+        if (thread.joinable()) thread.join();
+    }
+    std::vector<ShownItem> take() {
+        if (thread.joinable()) thread.join();
+        return items;
+    }
+    void read(HMENU handle) {
+        const int count = GetMenuItemCount(handle);
+        for (int i = 0; i < count; ++i) {
+            wchar_t text[256] = {};
+            MENUITEMINFOW info{};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
+            info.dwTypeData = text;
+            info.cch = 255;
+            if (!GetMenuItemInfoW(handle, static_cast<UINT>(i), TRUE, &info)) continue;
+            ShownItem item{info.fType, info.fState, info.wID, info.dwItemData, {}};
+            if (!(info.fType & (MFT_OWNERDRAW | MFT_SEPARATOR))) item.text = text;
+            items.push_back(item);
+        }
+    }
+};
+
+TEST(BluetoothMenuItems, WithoutARadioOnlyTheWizardIsOffered) {
+    LocalDock dock;  // Wine's own bthprops.cpl has no radio
+    ASSERT_NE(dock.hwnd, nullptr);
+    MenuReader reader(dock.hwnd);
+    SendMessageW(dock.hwnd, MSG_BLUETOOTH_MENU, 0, 0);
+    const std::vector<ShownItem> shown = reader.take();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, L"Bluetooth is off or this PC has no Bluetooth adapter.");
+    EXPECT_TRUE(shown[0].state & MFS_DISABLED);
+    EXPECT_TRUE(shown[1].type & MFT_SEPARATOR);
+    EXPECT_EQ(shown[2].text, L"Windows Add a device wizard\u2026");
+    EXPECT_EQ(shown[2].id, bluetooth_command::wizard);
+    EXPECT_FALSE(shown[2].state & MFS_DISABLED);
+}
+
+TEST(BluetoothMenuItems, AScannedListShowsBothSectionsWithIdsOverTheWholeList) {
+    LocalDock dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    // The panel stays closed: in this process the open, activatable dock would lose the
+    // foreground to Wine's focus handling and end the menu at once.
+    dock.state().busy = true;
+    dock.state().busy_button = result_source::bluetooth;
+    WorkerResult scanned{result_kind::bluetooth_list, {}, result_source::bluetooth, {}};
+    scanned.bluetooth_list.devices = {{"Headset", 0xA1, 0x240404, true, true},
+                                      {"Speaker", 0xC3, 0x240414, false, false},
+                                      {"Keyboard", 0xB2, 0x2540, false, true}};
+    MenuReader reader(dock.hwnd);
+    worker_results().put(std::make_unique<WorkerResult>(std::move(scanned)));
+    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
+    const std::vector<ShownItem> shown = reader.take();
+    EXPECT_FALSE(dock.state().busy) << "the scan's busy ring ends when its list arrives";
+
+    const struct {
+        std::wstring text;  // of a plain line
+        std::string entry;  // of an owner-drawn line
+        UINT id;
+        bool disabled, marked;
+    } expected[] = {
+        {L"Paired devices", {}, 0, true, false},
+        {{}, "Headset \u00B7 connected", 100, false, true},
+        {{}, "Keyboard", 102, false, false},
+        {{}, {}, 0, false, false},  // separator
+        {L"Nearby devices", {}, 0, true, false},
+        {{}, "Pair Speaker", 101, false, false},
+        {{}, {}, 0, false, false},
+        {L"Scan again", {}, 2, false, false},
+        {{}, {}, 0, false, false},
+        {L"Windows Add a device wizard\u2026", {}, 1, false, false},
+    };
+    ASSERT_EQ(shown.size(), std::size(expected));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& e = expected[i];
+        if (!e.entry.empty()) {
+            EXPECT_TRUE(shown[i].type & MFT_OWNERDRAW);
+            const auto look = quick_menu_item(shown[i].data);
+            ASSERT_TRUE(look.has_value());
+            EXPECT_EQ(look->text, e.entry);
+            EXPECT_EQ(look->marked, e.marked);
+        } else if (e.text.empty()) {
+            EXPECT_TRUE(shown[i].type & MFT_SEPARATOR);
+            continue;
+        } else {
+            EXPECT_EQ(shown[i].text, e.text);
+            EXPECT_EQ((shown[i].state & MFS_DISABLED) != 0, e.disabled);
+        }
+        EXPECT_EQ(shown[i].id, e.id);
+    }
+}
+
+TEST(BluetoothWorker, AResultForAWindowThatIsGoneIsFreedByTheWorker) {
+    worker_results().clear();
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    // A paired device with Wine's own library: no radio, a failed job, and no window to take it.
+    pair_bluetooth_device("Headset", 0xA1, true, gone);
+    EXPECT_TRUE(worker_results().empty());
+}
+
+}  // namespace
+}  // namespace brim::test
