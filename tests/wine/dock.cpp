@@ -16,7 +16,6 @@
 namespace brim::test {
 namespace {
 
-constexpr DWORD start_wait_ms = 10000;
 const std::string artefacts = "dock-artefacts/";
 
 RECT window_rect(HWND hwnd) {
@@ -42,34 +41,21 @@ void save_screenshot(const std::string& name, RECT r) {
 
 // One running dock with settings of its own.
 struct RunningDock {
-    std::wstring appdata = fresh_folder(L"dock");
-    Process process;
+    AppDataFolder appdata;
+    DockProcess started;
     HWND hwnd = nullptr;
 
     explicit RunningDock(const std::string& ini = {}) {
-        if (!ini.empty()) {
-            CreateDirectoryW((appdata + L"\\Brimlight").c_str(), nullptr);
-            write_file(ini_path(), ini);
-        }
-        if (auto p = start(program_path(L"brimlight.exe"), L"", {{L"APPDATA", appdata}})) {
-            process = std::move(*p);
-            hwnd = wait_for_window(L"Brimlight", process.pid, start_wait_ms);
-        }
-        // The first paint gives the window its real size and place; it is shown after that.
-        eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
+        if (!ini.empty()) appdata.write_ini(ini);
+        started = start_dock(appdata.path);
+        hwnd = started.hwnd;
         note_handle();
-    }
-    ~RunningDock() {
-        if (hwnd && IsWindow(hwnd)) {
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-            process.wait(start_wait_ms);
-        }
     }
     RunningDock(const RunningDock&) = delete;
     RunningDock& operator=(const RunningDock&) = delete;
 
-    std::wstring ini_path() const { return appdata + L"\\Brimlight\\dock.ini"; }
-    Settings settings() const { return parse_settings(read_file(ini_path()).value_or("")); }
+    std::wstring ini_path() const { return appdata.ini_path(); }
+    Settings settings() const { return parse_settings(appdata.read_ini().value_or("")); }
     RECT rect() const { return window_rect(hwnd); }
     int width() const { return rect().right - rect().left; }
     LONG_PTR ex_style() const { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
@@ -181,7 +167,7 @@ TEST(Dock, ADragBeyondTheThresholdMovesTheDockAndSavesAtOnce) {
 TEST(Dock, ASecondStartSummonsAndOpensTheRunningDock) {
     RunningDock dock;
     ASSERT_NE(dock.hwnd, nullptr);
-    auto second = start(program_path(L"brimlight.exe"), L"", {{L"APPDATA", dock.appdata}});
+    auto second = start_dock_program(dock.appdata.path);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->wait(5000), std::optional<DWORD>(0));
     EXPECT_TRUE(eventually(3000, [&] { return dock.open(); }));
@@ -200,7 +186,7 @@ HWND popup_menu_window(const RunningDock& dock) {
     for (HWND w : windows_of_class(L"#32768")) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
-        if (pid == dock.process.pid && IsWindowVisible(w)) return w;
+        if (pid == dock.started.process.pid && IsWindowVisible(w)) return w;
     }
     return nullptr;
 }
@@ -308,13 +294,12 @@ TEST(Dock, TheOpenPanelInEachFlowLiesBesideTheHandle) {
 TEST(DockMenu, StartWithWindowsWritesAndRemovesTheRunValue) {
     RunningDock dock("x=900\ny=500\n");
     ASSERT_NE(dock.hwnd, nullptr);
-    const wchar_t* run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, run, L"Brimlight");
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, autostart_run_key, autostart_value_name);
     auto value = [&]() -> std::optional<std::wstring> {
         wchar_t data[1024];
         DWORD size = sizeof data;
-        if (RegGetValueW(HKEY_CURRENT_USER, run, L"Brimlight", RRF_RT_REG_SZ, nullptr, data,
-                         &size) != ERROR_SUCCESS)
+        if (RegGetValueW(HKEY_CURRENT_USER, autostart_run_key, autostart_value_name, RRF_RT_REG_SZ,
+                         nullptr, data, &size) != ERROR_SUCCESS)
             return std::nullopt;
         return std::wstring(data);
     };
@@ -339,7 +324,7 @@ TEST(DockMenu, ExitWritesTheSettingsAndEndsWithZero) {
     ASSERT_TRUE(eventually(3000, [&] { return dock.open(); }));
     open_context_menu(dock);
     choose(dock, 9);  // exit
-    EXPECT_EQ(dock.process.wait(5000), std::optional<DWORD>(0));
+    EXPECT_EQ(dock.started.process.wait(5000), std::optional<DWORD>(0));
     EXPECT_EQ(read_file(dock.ini_path()),
               "x=900\ny=500\npinned=0\ntopmost=1\nflow=vertical\nhidden=ram,ram\n");
 }
@@ -381,7 +366,7 @@ TEST(DockTray, TheIconIsAddedAndAddedAgainWhenTheTaskbarComesBack) {
     // Closing the dock removes it.
     const HWND hwnd = dock.hwnd;
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    ASSERT_EQ(dock.process.wait(5000), std::optional<DWORD>(0));
+    ASSERT_EQ(dock.started.process.wait(5000), std::optional<DWORD>(0));
     EXPECT_FALSE(tray_icon_present(hwnd));
 }
 

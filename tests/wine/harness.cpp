@@ -157,6 +157,48 @@ HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms) {
     return hwnd;
 }
 
+const wchar_t* dock_class() {
+    static const std::wstring name = wide(window_class_name);
+    return name.c_str();
+}
+
+bool AppDataFolder::write_ini(std::string_view text) const {
+    CreateDirectoryW((path + L"\\Brimlight").c_str(), nullptr);
+    return write_file(ini_path(), text);
+}
+
+std::optional<Process> start_dock_program(const std::wstring& appdata,
+                                          const std::wstring& arguments) {
+    return start(program_path(L"brimlight.exe"), arguments, {{L"APPDATA", appdata}});
+}
+
+DockProcess::~DockProcess() {
+    if (process.handle && hwnd && IsWindow(hwnd)) close();
+}
+
+std::optional<DWORD> DockProcess::close() const {
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    return process.wait(dock_wait_ms);
+}
+
+DockProcess start_dock(const std::wstring& appdata, const std::wstring& arguments) {
+    DockProcess dock;
+    auto started = start_dock_program(appdata, arguments);
+    if (!started) return dock;
+    dock.process = std::move(*started);
+    const ULONGLONG begun = GetTickCount64();
+    HWND hwnd = wait_for_window(dock_class(), dock.process.pid, dock_wait_ms);
+    const DWORD left = static_cast<DWORD>(
+        dock_wait_ms - std::min<ULONGLONG>(dock_wait_ms, GetTickCount64() - begun));
+    const bool shown =
+        hwnd && eventually(left, [&] {
+            RECT r{};
+            return IsWindowVisible(hwnd) && GetWindowRect(hwnd, &r) && r.right - r.left > 1;
+        });
+    if (shown) dock.hwnd = hwnd;
+    return dock;
+}
+
 ServiceHandle open_service(DWORD access) {
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) return ServiceHandle();

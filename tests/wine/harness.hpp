@@ -1,6 +1,7 @@
 // Helpers for the Wine integration tests: where the built programs are, fresh folders, starting a
-// program with its own environment, waiting for its windows and its end, reading files back, and
-// the CPU temperature service under the service manager.
+// program with its own environment, waiting for its windows and its end, reading files back, the
+// real dock started with settings of its own, and the CPU temperature service under the service
+// manager.
 #pragma once
 
 #include <windows.h>
@@ -66,6 +67,49 @@ bool eventually(DWORD ms, F condition) {
         Sleep(20);
     }
 }
+
+// ---- The dock program ----
+
+// How long a dock may take to start and to end under a slow Wine.
+inline constexpr DWORD dock_wait_ms = 10000;
+
+// The class of the dock's window, as the program registers it.
+const wchar_t* dock_class();
+
+// The per-user autostart value the dock writes under HKEY_CURRENT_USER.
+inline constexpr wchar_t autostart_run_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr wchar_t autostart_value_name[] = L"Brimlight";
+
+// A fresh folder that a dock started by a test takes as its %APPDATA%, where it keeps its
+// settings file.
+struct AppDataFolder {
+    std::wstring path = fresh_folder(L"appdata");
+    std::wstring ini_path() const { return path + L"\\Brimlight\\dock.ini"; }
+    std::optional<std::string> read_ini() const { return read_file(ini_path()); }
+    // Writes the settings file, with its folder, as a user would before starting the dock.
+    bool write_ini(std::string_view text) const;
+};
+
+// brimlight.exe started with appdata as its %APPDATA% and the arguments; nothing is waited for.
+std::optional<Process> start_dock_program(const std::wstring& appdata,
+                                          const std::wstring& arguments = {});
+
+// A dock started by a test, closed as a user closes it when the test leaves it running.
+struct DockProcess {
+    Process process;
+    HWND hwnd = nullptr;  // its window; none when it was not shown in time
+    DockProcess() = default;
+    DockProcess(DockProcess&&) = default;
+    DockProcess& operator=(DockProcess&&) = default;
+    ~DockProcess();
+    // Asks the dock to close, as its Exit command and its window's close do; its exit code, or
+    // nothing when it still runs after dock_wait_ms.
+    std::optional<DWORD> close() const;
+};
+
+// Starts the dock and waits until its window is shown: the first paint gives the window its real
+// size and place, and start-up shows it after that.
+DockProcess start_dock(const std::wstring& appdata, const std::wstring& arguments = {});
 
 // ---- The CPU temperature service under the service manager ----
 

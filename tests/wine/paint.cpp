@@ -290,14 +290,12 @@ TEST(Paint, TheDockStartsAsItsHandleAtTheDefaultCorner) {
         settings.hidden.push_back(std::string("disk_") + letter);
     for (int disk = 0; disk < 8; ++disk)
         settings.hidden.push_back("drive" + std::to_string(disk));
-    const std::wstring appdata = fresh_folder(L"appdata");
-    CreateDirectoryW((appdata + L"\\Brimlight").c_str(), nullptr);
-    ASSERT_TRUE(write_file(appdata + L"\\Brimlight\\dock.ini", render_settings(settings)));
+    const AppDataFolder appdata;
+    ASSERT_TRUE(appdata.write_ini(render_settings(settings)));
 
-    auto dock = start(program_path(L"brimlight.exe"), L"", {{L"APPDATA", appdata}});
-    ASSERT_TRUE(dock);
-    HWND hwnd = wait_for_window(L"Brimlight", dock->pid, 10000);
-    ASSERT_NE(hwnd, nullptr);
+    const DockProcess dock = start_dock(appdata.path);
+    ASSERT_NE(dock.hwnd, nullptr);
+    const HWND hwnd = dock.hwnd;
 
     const float scale = std::max(1.0f, static_cast<float>(GetDpiForWindow(hwnd)) / 96.0f);
     MONITORINFO info{};
@@ -327,8 +325,7 @@ TEST(Paint, TheDockStartsAsItsHandleAtTheDefaultCorner) {
         keep("startup_handle_vs_golden", c.marks);
         EXPECT_EQ(c.outside, 0u) << "the closed grey handle with its plus sign";
     }
-    PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(dock->wait(10000), std::optional<DWORD>(0));
+    EXPECT_EQ(dock.close(), std::optional<DWORD>(0));
 }
 
 TEST(Paint, ResourcesForOneScale) {
