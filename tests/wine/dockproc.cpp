@@ -40,19 +40,6 @@ bool was_freed(const void* p) {
     return false;
 }
 
-void pump(DWORD ms) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (GetTickCount64() < until);
-}
-
 // A dock in this process, with settings in a folder of its own.
 struct LocalDock {
     std::wstring appdata = fresh_folder(L"local");

@@ -157,6 +157,22 @@ HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms) {
     return hwnd;
 }
 
+void pump(DWORD ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) continue;  // a test window's end; the test goes on
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= until) return;
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(until - now), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+    }
+}
+
 const wchar_t* dock_class() {
     static const std::wstring name = wide(window_class_name);
     return name.c_str();

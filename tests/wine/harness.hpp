@@ -1,11 +1,12 @@
 // Helpers for the Wine integration tests: where the built programs are, fresh folders, starting a
 // program with its own environment, waiting for its windows and its end, reading files back, the
-// real dock started with settings of its own, and the CPU temperature service under the service
-// manager.
+// real dock started with settings of its own, the CPU temperature service under the service
+// manager, and a message pump for the test's own windows.
 #pragma once
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,28 @@ bool eventually(DWORD ms, F condition) {
         if (condition()) return true;
         if (GetTickCount64() >= until) return false;
         Sleep(20);
+    }
+}
+
+// ---- Windows of the test program's own thread ----
+
+// Runs this thread's messages for ms milliseconds as a message loop would; with 0, only those
+// already queued (and whatever they post in turn).
+void pump(DWORD ms);
+
+// Runs this thread's messages until the condition holds, checking it after every batch and at
+// least every 20 ms; false when ms have passed without it.
+template <typename F>
+bool pump_until(DWORD ms, F condition) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (;;) {
+        pump(0);
+        if (condition()) return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= until) return false;
+        MsgWaitForMultipleObjectsEx(0, nullptr,
+                                    static_cast<DWORD>(std::min<ULONGLONG>(20, until - now)),
+                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/labels.hpp"
 #include "core/messages.hpp"
 #include "core/text.hpp"
+#include "harness.hpp"
 #include "metrics.hpp"
 #include "ui.hpp"
 
@@ -189,14 +190,7 @@ struct ReportWindow {
     ~ReportWindow() { DestroyWindow(hwnd); }
 
     bool wait_for_report(DWORD ms) {
-        const ULONGLONG until = GetTickCount64() + ms;
-        while (!received && GetTickCount64() < until) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            Sleep(10);
-        }
-        return received != 0;
+        return pump_until(ms, [] { return received != 0; });
     }
 };
 

@@ -67,18 +67,6 @@ struct PaintedState {
     ~PaintedState() { release_paint_resources(state->paint); }
 };
 
-void pump(DWORD ms) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(10);
-    } while (GetTickCount64() < until);
-}
-
 // A premultiplied frame as it looks over the black of the empty virtual screen.
 Image over_black(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& words) {
     Image image{width, height, words};
@@ -149,8 +137,7 @@ void keep(const std::string& name, const Image& image) {
 // image a moment after the call) or the time is up; the last capture either way.
 Image capture_settled(const Rect& r, const Image& expected) {
     Image shot;
-    eventually(3000, [&] {
-        pump(50);
+    pump_until(3000, [&] {
         shot = capture_screen(r);
         return compare(shot, expected, {}, blend_tolerance).outside == 0;
     });
