@@ -1,7 +1,7 @@
 // Helpers for the Wine integration tests: where the built programs are, fresh folders, starting a
 // program with its own environment, waiting for its windows and its end, reading files back, the
 // real dock started with settings of its own, the CPU temperature service under the service
-// manager, and a message pump for the test's own windows.
+// manager, a message pump for the test's own windows, and 32-bit bitmaps to draw into and read.
 #pragma once
 
 #include <windows.h>
@@ -54,9 +54,6 @@ HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms);
 
 // All top-level windows of class_name, of any process.
 std::vector<HWND> windows_of_class(const wchar_t* class_name);
-
-// The screen's pixels in a rectangle (screen coordinates), as opaque 0xFFRRGGBB words.
-Image capture_screen(const Rect& r);
 
 // Waits up to ms for the condition, checking every 20 ms.
 template <typename F>
@@ -165,5 +162,30 @@ void remove_service();
 
 // Whether the service's pipe has an instance, listening or busy.
 bool service_pipe_exists();
+
+// ---- 32-bit pictures ----
+
+// The header of a 32-bit top-down bitmap: rows from the top, one 0x00RRGGBB word a pixel.
+BITMAPINFO top_down_32bit(std::int32_t width, std::int32_t height);
+
+// A memory device context that draws into a 32-bit top-down DIB section of its own.
+struct DibCanvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    std::uint32_t* bits = nullptr;  // width * height words; read them after GdiFlush
+    std::int32_t width = 0, height = 0;
+
+    DibCanvas(std::int32_t w, std::int32_t h);
+    ~DibCanvas();
+    DibCanvas(const DibCanvas&) = delete;
+    DibCanvas& operator=(const DibCanvas&) = delete;
+    explicit operator bool() const { return bits != nullptr; }
+
+private:
+    HGDIOBJ previous_ = nullptr;
+};
+
+// The screen's pixels in a rectangle (screen coordinates), as opaque 0xFFRRGGBB words.
+Image capture_screen(const Rect& r);
 
 }  // namespace brim::test

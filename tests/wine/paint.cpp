@@ -361,32 +361,9 @@ TEST(Paint, ResourcesForOneScale) {
 }
 
 // A memory context over a 32-bit section for drawing menu items into.
-struct ItemCanvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    std::uint32_t* bits = nullptr;
-    std::int32_t width, height;
-    ItemCanvas(std::int32_t w, std::int32_t h) : width(w), height(h) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* pixels = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-        bits = static_cast<std::uint32_t*>(pixels);
-        previous = SelectObject(dc, bitmap);
+struct ItemCanvas : DibCanvas {
+    ItemCanvas(std::int32_t w, std::int32_t h) : DibCanvas(w, h) {
         std::fill(bits, bits + static_cast<std::size_t>(w) * h, 0x00ABCDEFu);
-    }
-    ItemCanvas(const ItemCanvas&) = delete;
-    ItemCanvas& operator=(const ItemCanvas&) = delete;
-    ~ItemCanvas() {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
     std::uint32_t at(std::int32_t x, std::int32_t y) const {
         GdiFlush();
