@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "../golden/png.hpp"
+#include "core/dock.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "core/settings.hpp"
@@ -211,14 +212,30 @@ void key(const RunningDock& dock, UINT vk) {
     Sleep(100);
 }
 
-// Chooses the n-th selectable item (1-based, separators skipped) of the context menu.
+// Down-arrow presses from the context menu's first item to the item of a command, taken from the
+// menu the dock builds. The arrows step over separators but stop at every other item, the
+// disabled header and the submenus included. The top level is the same whatever the gauges and
+// settings are.
+std::optional<int> menu_steps_to(std::uint32_t id) {
+    int steps = 0;
+    for (const MenuItem& item : context_menu({}, Settings{}, false)) {
+        if (item.kind == MenuItem::Kind::separator) continue;
+        if (item.kind == MenuItem::Kind::text && item.id == id) return steps;
+        ++steps;
+    }
+    return std::nullopt;
+}
+
+// Chooses the item of a command in the open context menu; false when the menu has no such item.
 // Home first: the menu opens under the cursor, which may already have selected an item.
-void choose(const RunningDock& dock, int n, std::initializer_list<UINT> then = {VK_RETURN}) {
+bool choose(const RunningDock& dock, std::uint32_t id) {
+    const std::optional<int> steps = menu_steps_to(id);
+    if (!steps) return false;
     key(dock, VK_HOME);
-    for (int i = 1; i < n; ++i)
+    for (int i = 0; i < *steps; ++i)
         key(dock, VK_DOWN);
-    for (UINT k : then)
-        key(dock, k);
+    key(dock, VK_RETURN);
+    return true;
 }
 
 bool menu_closed(const RunningDock& dock) {
@@ -247,17 +264,17 @@ TEST(DockMenu, PinAndAlwaysOnTopFollowAtOnce) {
     RunningDock dock("x=900\ny=500\n");
     ASSERT_NE(dock.hwnd, nullptr);
     open_context_menu(dock);
-    choose(dock, 6);  // header, Gauges, Layout, Wi-Fi, Bluetooth, pin
+    ASSERT_TRUE(choose(dock, command::pin));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return dock.settings().pinned; }));
 
     open_context_menu(dock);
-    choose(dock, 7);  // always on top
+    ASSERT_TRUE(choose(dock, command::topmost));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return !(dock.ex_style() & WS_EX_TOPMOST); }));
     EXPECT_FALSE(dock.settings().topmost);
     open_context_menu(dock);
-    choose(dock, 7);
+    ASSERT_TRUE(choose(dock, command::topmost));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return (dock.ex_style() & WS_EX_TOPMOST) != 0; }));
     EXPECT_TRUE(dock.settings().topmost);
@@ -304,7 +321,7 @@ TEST(DockMenu, StartWithWindowsWritesAndRemovesTheRunValue) {
         return std::wstring(data);
     };
     open_context_menu(dock);
-    choose(dock, 8);  // start with Windows
+    ASSERT_TRUE(choose(dock, command::autostart));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return value().has_value(); }));
     EXPECT_EQ(value(), L"\"" + program_path(L"brimlight.exe") + L"\"");
@@ -312,7 +329,7 @@ TEST(DockMenu, StartWithWindowsWritesAndRemovesTheRunValue) {
     const auto [window, menu] = open_context_menu(dock);
     ASSERT_NE(window, nullptr);
     (void)menu;
-    choose(dock, 8);
+    ASSERT_TRUE(choose(dock, command::autostart));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return !value().has_value(); }));
 }
@@ -323,7 +340,7 @@ TEST(DockMenu, ExitWritesTheSettingsAndEndsWithZero) {
     dock.click_handle();
     ASSERT_TRUE(eventually(3000, [&] { return dock.open(); }));
     open_context_menu(dock);
-    choose(dock, 9);  // exit
+    ASSERT_TRUE(choose(dock, command::exit));
     EXPECT_EQ(dock.started.process.wait(5000), std::optional<DWORD>(0));
     EXPECT_EQ(read_file(dock.ini_path()),
               "x=900\ny=500\npinned=0\ntopmost=1\nflow=vertical\nhidden=ram,ram\n");
