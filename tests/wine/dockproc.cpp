@@ -56,7 +56,7 @@ struct LocalDock {
     }
     ~LocalDock() {
         if (hwnd) DestroyWindow(hwnd);
-        pump(50);
+        pump(0);
         destroy_dock(take_out(state_slot()));
     }
     LocalDock(const LocalDock&) = delete;
@@ -284,7 +284,7 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
     {
         MessageBoxWatcher watcher;
         SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, reinterpret_cast<LPARAM>(success));
-        pump(300);
+        pump(0);
         EXPECT_TRUE(watcher.caption.empty()) << "a success shows no box";
     }
     EXPECT_TRUE(was_freed(success));

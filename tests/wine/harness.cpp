@@ -215,6 +215,11 @@ DockProcess start_dock(const std::wstring& appdata, const std::wstring& argument
     return dock;
 }
 
+bool dock_caught_up(HWND hwnd) {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, dock_wait_ms, &answer) != 0;
+}
+
 ServiceHandle open_service(DWORD access) {
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) return ServiceHandle();

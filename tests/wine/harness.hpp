@@ -131,6 +131,11 @@ struct DockProcess {
 // size and place, and start-up shows it after that.
 DockProcess start_dock(const std::wstring& appdata, const std::wstring& arguments = {});
 
+// Waits until the dock has finished the handler it runs now: a message sent to its thread is
+// handled only between handlers (or inside a modal loop, so use this while none is open). True once
+// it answered within dock_wait_ms.
+bool dock_caught_up(HWND hwnd);
+
 // ---- The CPU temperature service under the service manager ----
 
 // How long the service manager may take to start, stop or delete a service under a slow Wine.

@@ -33,7 +33,7 @@ TEST(MetricsReaders, CpuLoadIsAPercentFromTheSecondSampleOn) {
     CpuSampler sampler;
     EXPECT_FALSE(sample_cpu_load(sampler).has_value()) << "the first sample only primes";
     EXPECT_TRUE(sampler.has_previous);
-    Sleep(300);
+    Sleep(300);  // the load is of the time between the two samples: some has to pass
     if (const auto load = sample_cpu_load(sampler)) {
         EXPECT_TRUE(is_plausible_percent(*load)) << *load;
     }

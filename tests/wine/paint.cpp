@@ -215,7 +215,7 @@ TEST(Paint, OpenPanelWithEveryGaugeKindReachesTheScreenAsComposed) {
                 << "_capture_vs_reference.png (yellow)";
         }
         ShowWindow(window.hwnd, SW_HIDE);
-        pump(100);
+        pump(0);
     }
 }
 

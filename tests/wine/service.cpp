@@ -334,6 +334,8 @@ TEST(ServicePipe, AClientThatCameAndWentBeforeTheWaitNeitherSpinsTheLoopNorStops
     EXPECT_EQ(watched.first_error.load(), DWORD{ERROR_NO_DATA});
     // The failed wait, the one that served, and the one waiting now.
     EXPECT_TRUE(eventually(3000, [&] { return watched.connects.load() == 3; }));
+    // Nothing to wait for here: a loop that spins would count further waits within this time, and
+    // their absence is what is checked.
     Sleep(300);
     EXPECT_EQ(watched.connects.load(), 3) << "no client, no further wait";
 
@@ -377,12 +379,10 @@ TEST(ServiceDevice, IsaBusMutexIsSharedWithOtherProgramsAndAnAbandonedOneCountsA
     std::thread other([&] {
         UniqueHandle mutex(CreateMutexW(nullptr, TRUE, name));
         phase = 1;
-        while (phase.load() != 2)
-            Sleep(5);
+        eventually(service_wait_ms, [&] { return phase.load() == 2; });
         ReleaseMutex(mutex.get());
         phase = 3;
-        while (phase.load() != 4)
-            Sleep(5);
+        eventually(service_wait_ms, [&] { return phase.load() == 4; });
         // Taken again and never released: the thread ends holding it.
         WaitForSingleObject(mutex.get(), INFINITE);
     });
