@@ -19,12 +19,17 @@ std::wstring fresh_folder(std::wstring_view name) {
     static std::atomic<unsigned> counter{0};
     wchar_t temp[MAX_PATH];
     const DWORD n = GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp, n) + L"brimtests\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    folder += std::wstring(name) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-              std::to_wstring(counter++);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
+    const std::wstring root = std::wstring(temp, n) + L"brimtests\\";
+    CreateDirectoryW(root.c_str(), nullptr);
+    // Wine soon gives a new process the id of an old one, whose folders are still there: only a
+    // folder made here is new and empty.
+    const std::wstring stem =
+        root + std::wstring(name) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    for (;;) {
+        std::wstring folder = stem + std::to_wstring(counter++);
+        if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
+            return folder;
+    }
 }
 
 std::optional<std::string> read_file(const std::wstring& path) {
