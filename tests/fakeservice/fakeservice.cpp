@@ -25,6 +25,7 @@ namespace {
 std::wstring mode;
 SERVICE_STATUS_HANDLE status_handle = nullptr;
 std::atomic<bool> stopping{false};
+HANDLE stop_asked = nullptr;  // set by the stop control
 
 std::vector<std::uint8_t> crafted_reply() {
     const std::vector<FanReading> three = {{0x00, 1200}, {0x41, 870}, {0xC0, 3100}};
@@ -63,6 +64,7 @@ DWORD WINAPI control(DWORD code, DWORD, void*, void*) {
     if (code == SERVICE_CONTROL_STOP || code == SERVICE_CONTROL_SHUTDOWN) {
         report(SERVICE_STOP_PENDING);
         stopping = true;
+        SetEvent(stop_asked);
         wake_server();
     }
     return NO_ERROR;
@@ -95,8 +97,7 @@ void WINAPI service_main(DWORD, wchar_t**) {
     if (!status_handle) return;
     report(SERVICE_RUNNING);
     if (mode == L"nopipe") {
-        while (!stopping)
-            Sleep(20);
+        WaitForSingleObject(stop_asked, INFINITE);
     } else {
         serve();
     }
@@ -111,6 +112,8 @@ int main() {
     const std::wstring command = GetCommandLineW();
     const std::size_t space = command.find_last_of(L' ');
     mode = space == std::wstring::npos ? L"full" : command.substr(space + 1);
+    const brim::UniqueHandle stop_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    stop_asked = stop_event.get();
     std::wstring name = brim::wide(brim::cpu_temp_service_name);
     SERVICE_TABLE_ENTRYW table[] = {{name.data(), service_main}, {nullptr, nullptr}};
     return StartServiceCtrlDispatcherW(table) ? 0 : 1;

@@ -16,83 +16,25 @@
 namespace brim::test {
 namespace {
 
-constexpr DWORD service_wait_ms = 15000;
-
-void close_service(SC_HANDLE h) {
-    CloseServiceHandle(h);
-}
-using Service = Owned<SC_HANDLE, close_service>;
-
-Service open_manager(DWORD access) {
-    return Service(OpenSCManagerW(nullptr, nullptr, access));
-}
-
-Service open_service(DWORD access) {
-    Service manager = open_manager(SC_MANAGER_CONNECT);
-    if (!manager) return Service();
-    return Service(OpenServiceW(manager.get(), wide(cpu_temp_service_name).c_str(), access));
-}
-
-std::optional<SERVICE_STATUS_PROCESS> service_status() {
-    Service service = open_service(SERVICE_QUERY_STATUS);
-    if (!service) return std::nullopt;
-    SERVICE_STATUS_PROCESS status{};
-    DWORD needed = 0;
-    if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
-                              reinterpret_cast<BYTE*>(&status), sizeof status, &needed)) {
-        return std::nullopt;
-    }
-    return status;
-}
-
-bool pipe_exists() {
-    return WaitNamedPipeW(wide(cpu_temp_pipe_name).c_str(), 1) ||
-           GetLastError() == ERROR_SEM_TIMEOUT;
-}
-
-// Stops and deletes whatever service is registered under the name, ours or another test's.
-void remove_service() {
-    if (Service service = open_service(SERVICE_STOP | DELETE | SERVICE_QUERY_STATUS)) {
-        SERVICE_STATUS status{};
-        ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
-        eventually(service_wait_ms, [] {
-            const auto s = service_status();
-            return !s || s->dwCurrentState == SERVICE_STOPPED;
-        });
-        DeleteService(service.get());
-    }
-    eventually(service_wait_ms, [] { return !service_status(); });
-}
-
-// The stand-in service, registered under the real service's name (as "sc create" does) and
-// running in the given mode for the test's duration.
+// The stand-in service, registered under the real service's name and running in the given mode
+// for the test's duration.
 struct FakeService {
     explicit FakeService(const std::wstring& mode) {
-        remove_service();
-        const std::wstring command =
-            L"\"" + program_path(L"fake_cpu_temp_service.exe") + L"\" " + mode;
-        Service manager = open_manager(SC_MANAGER_CREATE_SERVICE);
-        if (!manager) return;
-        Service service(CreateServiceW(
-            manager.get(), wide(cpu_temp_service_name).c_str(), nullptr,
-            SERVICE_START | SERVICE_QUERY_STATUS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-            SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
-        created = static_cast<bool>(service);
-        if (!created) {
-            error = GetLastError();
-            return;
-        }
-        if (!StartServiceW(service.get(), 0, nullptr)) {
-            error = GetLastError();
-            return;
-        }
+        error = install_service(L"\"" + program_path(L"fake_cpu_temp_service.exe") + L"\" " + mode);
+        created = error == ERROR_SUCCESS;
+        if (!created) return;
+        error = start_service();
+        if (error != ERROR_SUCCESS) return;
         running = eventually(service_wait_ms, [] {
             const auto status = service_status();
             return status && status->dwCurrentState == SERVICE_RUNNING && status->dwProcessId != 0;
         });
-        if (running && mode != L"nopipe") running = eventually(service_wait_ms, pipe_exists);
+        if (running && mode != L"nopipe")
+            running = eventually(service_wait_ms, service_pipe_exists);
     }
     ~FakeService() { remove_service(); }
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
     bool created = false;
     bool running = false;
     DWORD error = 0;  // of the failed create or start

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/dock.hpp"
 #include "png/png.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
@@ -16,7 +17,6 @@
 namespace brim::test {
 namespace {
 
-constexpr DWORD start_wait_ms = 10000;
 const std::string artefacts = "dock-artefacts/";
 
 RECT window_rect(HWND hwnd) {
@@ -42,34 +42,21 @@ void save_screenshot(const std::string& name, RECT r) {
 
 // One running dock with settings of its own.
 struct RunningDock {
-    std::wstring appdata = fresh_folder(L"dock");
-    Process process;
+    AppDataFolder appdata;
+    DockProcess started;
     HWND hwnd = nullptr;
 
     explicit RunningDock(const std::string& ini = {}) {
-        if (!ini.empty()) {
-            CreateDirectoryW((appdata + L"\\Brimlight").c_str(), nullptr);
-            write_file(ini_path(), ini);
-        }
-        if (auto p = start(program_path(L"brimlight.exe"), L"", {{L"APPDATA", appdata}})) {
-            process = std::move(*p);
-            hwnd = wait_for_window(L"Brimlight", process.pid, start_wait_ms);
-        }
-        // The first paint gives the window its real size and place; it is shown after that.
-        eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
+        if (!ini.empty()) appdata.write_ini(ini);
+        started = start_dock(appdata.path);
+        hwnd = started.hwnd;
         note_handle();
-    }
-    ~RunningDock() {
-        if (hwnd && IsWindow(hwnd)) {
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-            process.wait(start_wait_ms);
-        }
     }
     RunningDock(const RunningDock&) = delete;
     RunningDock& operator=(const RunningDock&) = delete;
 
-    std::wstring ini_path() const { return appdata + L"\\Brimlight\\dock.ini"; }
-    Settings settings() const { return parse_settings(read_file(ini_path()).value_or("")); }
+    std::wstring ini_path() const { return appdata.ini_path(); }
+    Settings settings() const { return parse_settings(appdata.read_ini().value_or("")); }
     RECT rect() const { return window_rect(hwnd); }
     int width() const { return rect().right - rect().left; }
     LONG_PTR ex_style() const { return GetWindowLongPtrW(hwnd, GWL_EXSTYLE); }
@@ -100,10 +87,11 @@ struct RunningDock {
         post(WM_LBUTTONDOWN, MK_LBUTTON, at);
         eventually(3000, [&] { return captured(); });
     }
+    // The dock lets the capture go as it takes the release, and then acts on it.
     void release(POINT at) const {
         post(WM_LBUTTONUP, 0, at);
         eventually(3000, [&] { return !captured(); });
-        Sleep(100);
+        dock_caught_up(hwnd);
     }
 
     void click(POINT at) const {
@@ -181,7 +169,7 @@ TEST(Dock, ADragBeyondTheThresholdMovesTheDockAndSavesAtOnce) {
 TEST(Dock, ASecondStartSummonsAndOpensTheRunningDock) {
     RunningDock dock;
     ASSERT_NE(dock.hwnd, nullptr);
-    auto second = start(program_path(L"brimlight.exe"), L"", {{L"APPDATA", dock.appdata}});
+    auto second = start_dock_program(dock.appdata.path);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->wait(5000), std::optional<DWORD>(0));
     EXPECT_TRUE(eventually(3000, [&] { return dock.open(); }));
@@ -193,66 +181,95 @@ TEST(Dock, ASecondStartSummonsAndOpensTheRunningDock) {
 namespace brim::test {
 namespace {
 
-constexpr UINT menu_get_hmenu = 0x01E1;  // MN_GETHMENU
+// The dock's thread as the system sees it: its capture, and whether a menu's loop runs in it.
+GUITHREADINFO gui_thread(const RunningDock& dock) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dock.hwnd, nullptr), &info);
+    return info;
+}
 
 // The open popup menu of the dock's thread, if one is shown.
 HWND popup_menu_window(const RunningDock& dock) {
     for (HWND w : windows_of_class(L"#32768")) {
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
-        if (pid == dock.process.pid && IsWindowVisible(w)) return w;
+        if (pid == dock.started.process.pid && IsWindowVisible(w)) return w;
     }
     return nullptr;
 }
 
-// Opens the context menu with a right click and returns its window and menu.
-std::pair<HWND, HMENU> open_context_menu(const RunningDock& dock) {
+// Opens the context menu with a right click and returns its window once the menu's loop takes
+// messages, so that the keys posted after it go to the menu and not to the dock's window. The loop
+// answers a message sent to the menu's window only while it runs.
+HWND open_context_menu(const RunningDock& dock) {
     SetCursorPos(300, 300);  // the menu opens here, with no item under the pointer yet
     PostMessageW(dock.hwnd, WM_RBUTTONUP, 0, 0);
     HWND window = nullptr;
-    eventually(3000, [&] { return (window = popup_menu_window(dock)) != nullptr; });
-    if (!window) return {nullptr, nullptr};
-    Sleep(200);  // the menu's loop is running once it is shown and drawn
-    DWORD_PTR menu = 0;
-    SendMessageTimeoutW(window, menu_get_hmenu, 0, 0, SMTO_NORMAL, 2000, &menu);
-    return {window, reinterpret_cast<HMENU>(menu)};
+    const bool looping = eventually(3000, [&] {
+        window = popup_menu_window(dock);
+        return window && (gui_thread(dock).flags & GUI_INMENUMODE);
+    });
+    DWORD_PTR answer = 0;
+    if (!looping || !SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &answer))
+        return nullptr;
+    return window;
 }
 
-// Keys for the menu: its modal loop reads the dock thread's queue.
+// Keys for the menu: its modal loop reads the dock thread's queue, one key after the other.
 void key(const RunningDock& dock, UINT vk) {
     PostMessageW(dock.hwnd, WM_KEYDOWN, vk, 0);
     PostMessageW(dock.hwnd, WM_KEYUP, vk, 0xC0000000);
-    Sleep(100);
 }
 
-// Chooses the n-th selectable item (1-based, separators skipped) of the context menu.
+// Down-arrow presses from the context menu's first item to the item of a command, taken from the
+// menu the dock builds. The arrows step over separators but stop at every other item, the
+// disabled header and the submenus included. The top level is the same whatever the gauges and
+// settings are.
+std::optional<int> menu_steps_to(std::uint32_t id) {
+    int steps = 0;
+    for (const MenuItem& item : context_menu({}, Settings{}, false)) {
+        if (item.kind == MenuItem::Kind::separator) continue;
+        if (item.kind == MenuItem::Kind::text && item.id == id) return steps;
+        ++steps;
+    }
+    return std::nullopt;
+}
+
+// Chooses the item of a command in the open context menu; false when the menu has no such item.
 // Home first: the menu opens under the cursor, which may already have selected an item.
-void choose(const RunningDock& dock, int n, std::initializer_list<UINT> then = {VK_RETURN}) {
+bool choose(const RunningDock& dock, std::uint32_t id) {
+    const std::optional<int> steps = menu_steps_to(id);
+    if (!steps) return false;
     key(dock, VK_HOME);
-    for (int i = 1; i < n; ++i)
+    for (int i = 0; i < *steps; ++i)
         key(dock, VK_DOWN);
-    for (UINT k : then)
-        key(dock, k);
+    key(dock, VK_RETURN);
+    return true;
 }
 
+// The menu has gone and the dock has done what its choice asked.
 bool menu_closed(const RunningDock& dock) {
-    return eventually(3000, [&] { return popup_menu_window(dock) == nullptr; });
+    return eventually(3000,
+                      [&] {
+                          return popup_menu_window(dock) == nullptr &&
+                                 !(gui_thread(dock).flags & GUI_INMENUMODE);
+                      }) &&
+           dock_caught_up(dock.hwnd);
 }
 
 TEST(DockMenu, ShowsItsItemsAndDismissingItChangesNothing) {
     RunningDock dock("x=900\ny=500\nhidden=ram\n");
     ASSERT_NE(dock.hwnd, nullptr);
-    const auto [window, menu] = open_context_menu(dock);
+    const HWND window = open_context_menu(dock);
     ASSERT_NE(window, nullptr);
     save_screenshot("context_menu", window_rect(window));
     // The items themselves are the core's menu model (unit-tested); Wine keeps menu handles to
     // their process, so here the menu is only looked at and dismissed.
-    (void)menu;
 
     const auto before = read_file(dock.ini_path());
     key(dock, VK_ESCAPE);
     EXPECT_TRUE(menu_closed(dock));
-    Sleep(200);
     EXPECT_EQ(read_file(dock.ini_path()), before);
     EXPECT_TRUE(IsWindow(dock.hwnd));
 }
@@ -260,18 +277,18 @@ TEST(DockMenu, ShowsItsItemsAndDismissingItChangesNothing) {
 TEST(DockMenu, PinAndAlwaysOnTopFollowAtOnce) {
     RunningDock dock("x=900\ny=500\n");
     ASSERT_NE(dock.hwnd, nullptr);
-    open_context_menu(dock);
-    choose(dock, 6);  // header, Gauges, Layout, Wi-Fi, Bluetooth, pin
+    ASSERT_NE(open_context_menu(dock), nullptr);
+    ASSERT_TRUE(choose(dock, command::pin));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return dock.settings().pinned; }));
 
-    open_context_menu(dock);
-    choose(dock, 7);  // always on top
+    ASSERT_NE(open_context_menu(dock), nullptr);
+    ASSERT_TRUE(choose(dock, command::topmost));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return !(dock.ex_style() & WS_EX_TOPMOST); }));
     EXPECT_FALSE(dock.settings().topmost);
-    open_context_menu(dock);
-    choose(dock, 7);
+    ASSERT_NE(open_context_menu(dock), nullptr);
+    ASSERT_TRUE(choose(dock, command::topmost));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return (dock.ex_style() & WS_EX_TOPMOST) != 0; }));
     EXPECT_TRUE(dock.settings().topmost);
@@ -289,7 +306,8 @@ TEST(Dock, TheOpenPanelInEachFlowLiesBesideTheHandle) {
         const RECT closed = dock.rect();
         dock.click_handle();
         ASSERT_TRUE(eventually(3000, [&] { return dock.open(); }));
-        Sleep(1500);  // the drive gauges arrive with the drive worker's first report
+        // The picture has the drive gauges when the drive worker's first report came before the
+        // click; nothing outside the dock tells when it comes, and the checks do not need them.
         const RECT open = dock.rect();
         save_screenshot(std::string("open_") + f.flow, open);
         if (f.beside) {
@@ -308,26 +326,23 @@ TEST(Dock, TheOpenPanelInEachFlowLiesBesideTheHandle) {
 TEST(DockMenu, StartWithWindowsWritesAndRemovesTheRunValue) {
     RunningDock dock("x=900\ny=500\n");
     ASSERT_NE(dock.hwnd, nullptr);
-    const wchar_t* run = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, run, L"Brimlight");
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, autostart_run_key, autostart_value_name);
     auto value = [&]() -> std::optional<std::wstring> {
         wchar_t data[1024];
         DWORD size = sizeof data;
-        if (RegGetValueW(HKEY_CURRENT_USER, run, L"Brimlight", RRF_RT_REG_SZ, nullptr, data,
-                         &size) != ERROR_SUCCESS)
+        if (RegGetValueW(HKEY_CURRENT_USER, autostart_run_key, autostart_value_name, RRF_RT_REG_SZ,
+                         nullptr, data, &size) != ERROR_SUCCESS)
             return std::nullopt;
         return std::wstring(data);
     };
-    open_context_menu(dock);
-    choose(dock, 8);  // start with Windows
+    ASSERT_NE(open_context_menu(dock), nullptr);
+    ASSERT_TRUE(choose(dock, command::autostart));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return value().has_value(); }));
     EXPECT_EQ(value(), L"\"" + program_path(L"brimlight.exe") + L"\"");
 
-    const auto [window, menu] = open_context_menu(dock);
-    ASSERT_NE(window, nullptr);
-    (void)menu;
-    choose(dock, 8);
+    ASSERT_NE(open_context_menu(dock), nullptr);
+    ASSERT_TRUE(choose(dock, command::autostart));
     ASSERT_TRUE(menu_closed(dock));
     EXPECT_TRUE(eventually(2000, [&] { return !value().has_value(); }));
 }
@@ -337,9 +352,9 @@ TEST(DockMenu, ExitWritesTheSettingsAndEndsWithZero) {
     ASSERT_NE(dock.hwnd, nullptr);
     dock.click_handle();
     ASSERT_TRUE(eventually(3000, [&] { return dock.open(); }));
-    open_context_menu(dock);
-    choose(dock, 9);  // exit
-    EXPECT_EQ(dock.process.wait(5000), std::optional<DWORD>(0));
+    ASSERT_NE(open_context_menu(dock), nullptr);
+    ASSERT_TRUE(choose(dock, command::exit));
+    EXPECT_EQ(dock.started.process.wait(5000), std::optional<DWORD>(0));
     EXPECT_EQ(read_file(dock.ini_path()),
               "x=900\ny=500\npinned=0\ntopmost=1\nflow=vertical\nhidden=ram,ram\n");
 }
@@ -381,7 +396,7 @@ TEST(DockTray, TheIconIsAddedAndAddedAgainWhenTheTaskbarComesBack) {
     // Closing the dock removes it.
     const HWND hwnd = dock.hwnd;
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    ASSERT_EQ(dock.process.wait(5000), std::optional<DWORD>(0));
+    ASSERT_EQ(dock.started.process.wait(5000), std::optional<DWORD>(0));
     EXPECT_FALSE(tray_icon_present(hwnd));
 }
 
@@ -390,15 +405,20 @@ TEST(DockTray, TheIconIsAddedAndAddedAgainWhenTheTaskbarComesBack) {
 TEST(DockTray, ALeftClickSummonsTheDockAndOtherMouseMessagesDoNothing) {
     RunningDock dock("pinned=1\n");
     ASSERT_NE(dock.hwnd, nullptr);
+    // Sent rather than posted, so that each one has been handled when the call returns; the dock is
+    // idle here and takes them as it takes posted ones.
+    const auto tray = [&](UINT mouse) {
+        DWORD_PTR answer = 0;
+        return SendMessageTimeoutW(dock.hwnd, MSG_TRAY, 1, mouse, SMTO_NORMAL, dock_wait_ms,
+                                   &answer) != 0;
+    };
     for (UINT ignored : {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_MBUTTONUP, WM_RBUTTONDOWN})
-        PostMessageW(dock.hwnd, MSG_TRAY, 1, ignored);
-    Sleep(400);
+        ASSERT_TRUE(tray(ignored));
     EXPECT_FALSE(dock.open());
-    PostMessageW(dock.hwnd, MSG_TRAY, 1, WM_LBUTTONUP);
+    ASSERT_TRUE(tray(WM_LBUTTONUP));
     EXPECT_TRUE(eventually(3000, [&] { return dock.open(); }));
     save_screenshot("pinned", dock.rect());
-    PostMessageW(dock.hwnd, MSG_TRAY, 1, WM_LBUTTONUP);  // a double click's second release
-    Sleep(400);
+    ASSERT_TRUE(tray(WM_LBUTTONUP));  // a double click's second release
     EXPECT_TRUE(dock.open()) << "a summon of the open dock keeps it open";
 }
 

@@ -23,19 +23,6 @@
 namespace brim::test {
 namespace {
 
-void pump(DWORD ms) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (GetTickCount64() < until);
-}
-
 // A dock in this process, with settings in a folder of its own.
 struct LocalDock {
     std::wstring appdata = fresh_folder(L"local");
@@ -52,7 +39,7 @@ struct LocalDock {
     }
     ~LocalDock() {
         if (hwnd) DestroyWindow(hwnd);
-        pump(50);
+        pump(0);
         destroy_dock(take_out(state_slot()));
     }
     LocalDock(const LocalDock&) = delete;
@@ -458,7 +445,7 @@ TEST(DockProc, AFailedJobFlashesRedAndExplainsItselfASuccessFlashesGreenSilently
         MessageBoxWatcher watcher;
         worker_results().put(std::move(success));
         SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
-        pump(300);
+        pump(0);
         EXPECT_TRUE(watcher.caption.empty()) << "a success shows no box";
     }
     EXPECT_TRUE(was_freed(success_record));

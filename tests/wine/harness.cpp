@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "core/names.hpp"
+
 namespace brim::test {
 
 std::wstring program_path(const wchar_t* exe_name) {
@@ -17,12 +19,17 @@ std::wstring fresh_folder(std::wstring_view name) {
     static std::atomic<unsigned> counter{0};
     wchar_t temp[MAX_PATH];
     const DWORD n = GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp, n) + L"brimtests\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    folder += std::wstring(name) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-              std::to_wstring(counter++);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
+    const std::wstring root = std::wstring(temp, n) + L"brimtests\\";
+    CreateDirectoryW(root.c_str(), nullptr);
+    // Wine soon gives a new process the id of an old one, whose folders are still there: only a
+    // folder made here is new and empty.
+    const std::wstring stem =
+        root + std::wstring(name) + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-";
+    for (;;) {
+        std::wstring folder = stem + std::to_wstring(counter++);
+        if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
+            return folder;
+    }
 }
 
 std::optional<std::string> read_file(const std::wstring& path) {
@@ -155,34 +162,178 @@ HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms) {
     return hwnd;
 }
 
+void pump(DWORD ms) {
+    const ULONGLONG until = GetTickCount64() + ms;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) continue;  // a test window's end; the test goes on
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= until) return;
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(until - now), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+    }
+}
+
+const wchar_t* dock_class() {
+    static const std::wstring name = wide(window_class_name);
+    return name.c_str();
+}
+
+bool AppDataFolder::write_ini(std::string_view text) const {
+    CreateDirectoryW((path + L"\\Brimlight").c_str(), nullptr);
+    return write_file(ini_path(), text);
+}
+
+std::optional<Process> start_dock_program(const std::wstring& appdata,
+                                          const std::wstring& arguments) {
+    return start(program_path(L"brimlight.exe"), arguments, {{L"APPDATA", appdata}});
+}
+
+DockProcess::~DockProcess() {
+    if (process.handle && hwnd && IsWindow(hwnd)) close();
+}
+
+std::optional<DWORD> DockProcess::close() const {
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    return process.wait(dock_wait_ms);
+}
+
+DockProcess start_dock(const std::wstring& appdata, const std::wstring& arguments) {
+    DockProcess dock;
+    auto started = start_dock_program(appdata, arguments);
+    if (!started) return dock;
+    dock.process = std::move(*started);
+    const ULONGLONG begun = GetTickCount64();
+    HWND hwnd = wait_for_window(dock_class(), dock.process.pid, dock_wait_ms);
+    const DWORD left = static_cast<DWORD>(
+        dock_wait_ms - std::min<ULONGLONG>(dock_wait_ms, GetTickCount64() - begun));
+    const bool shown =
+        hwnd && eventually(left, [&] {
+            RECT r{};
+            return IsWindowVisible(hwnd) && GetWindowRect(hwnd, &r) && r.right - r.left > 1;
+        });
+    if (shown) dock.hwnd = hwnd;
+    return dock;
+}
+
+bool dock_caught_up(HWND hwnd) {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, dock_wait_ms, &answer) != 0;
+}
+
+ServiceHandle open_service(DWORD access) {
+    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return ServiceHandle();
+    return ServiceHandle(OpenServiceW(manager.get(), wide(cpu_temp_service_name).c_str(), access));
+}
+
+std::optional<SERVICE_STATUS_PROCESS> service_status() {
+    ServiceHandle service = open_service(SERVICE_QUERY_STATUS);
+    if (!service) return std::nullopt;
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
+                              reinterpret_cast<BYTE*>(&status), sizeof status, &needed))
+        return std::nullopt;
+    return status;
+}
+
+bool service_in_state(DWORD state) {
+    const auto status = service_status();
+    return status && status->dwCurrentState == state;
+}
+
+bool wait_for_service_state(DWORD state, DWORD ms) {
+    return eventually(ms, [state] { return service_in_state(state); });
+}
+
+DWORD install_service(const std::wstring& command_line) {
+    remove_service();
+    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    if (!manager) return GetLastError();
+    ServiceHandle service(CreateServiceW(
+        manager.get(), wide(cpu_temp_service_name).c_str(), nullptr, SERVICE_QUERY_STATUS,
+        SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, command_line.c_str(),
+        nullptr, nullptr, nullptr, nullptr, nullptr));
+    return service ? DWORD{ERROR_SUCCESS} : GetLastError();
+}
+
+DWORD start_service() {
+    ServiceHandle service = open_service(SERVICE_START);
+    if (!service) return GetLastError();
+    return StartServiceW(service.get(), 0, nullptr) ? DWORD{ERROR_SUCCESS} : GetLastError();
+}
+
+void remove_service() {
+    if (ServiceHandle service = open_service(SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE)) {
+        SERVICE_STATUS status{};
+        ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
+        const auto stopped = [] {
+            const auto s = service_status();
+            return !s || s->dwCurrentState == SERVICE_STOPPED;
+        };
+        if (!eventually(service_wait_ms, stopped)) {
+            if (const auto s = service_status()) {
+                UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, s->dwProcessId));
+                if (process) TerminateProcess(process.get(), 1);
+            }
+        }
+        DeleteService(service.get());
+    }
+    // The manager lets the name go once the last handle to the service is closed.
+    eventually(service_wait_ms, [] { return !open_service(SERVICE_QUERY_STATUS); });
+}
+
+bool service_pipe_exists() {
+    return WaitNamedPipeW(wide(cpu_temp_pipe_name).c_str(), 1) ||
+           GetLastError() == ERROR_SEM_TIMEOUT;
+}
+
+BITMAPINFO top_down_32bit(std::int32_t width, std::int32_t height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+DibCanvas::DibCanvas(std::int32_t w, std::int32_t h)
+    : dc(CreateCompatibleDC(nullptr)), width(w), height(h) {
+    const BITMAPINFO info = top_down_32bit(w, h);
+    void* pixels = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (!bitmap) return;
+    bits = static_cast<std::uint32_t*>(pixels);
+    previous_ = SelectObject(dc, bitmap);
+}
+
+DibCanvas::~DibCanvas() {
+    if (previous_) SelectObject(dc, previous_);
+    if (bitmap) DeleteObject(bitmap);
+    if (dc) DeleteDC(dc);
+}
+
 Image capture_screen(const Rect& r) {
     Image image;
     image.width = r.right - r.left;
     image.height = r.bottom - r.top;
+    DibCanvas canvas(image.width, image.height);
+    if (!canvas) return image;
     HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.width;
-    info.bmiHeader.biHeight = -image.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (dib && bits) {
-        HGDIOBJ old = SelectObject(mem, dib);
-        BitBlt(mem, 0, 0, image.width, image.height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
-        GdiFlush();
-        const auto* words = static_cast<const std::uint32_t*>(bits);
-        image.words.assign(words, words + static_cast<std::size_t>(image.width) * image.height);
-        for (std::uint32_t& w : image.words)
-            w = 0xFF000000u | (w & 0xFFFFFFu);
-        SelectObject(mem, old);
-        DeleteObject(dib);
-    }
-    DeleteDC(mem);
+    BitBlt(canvas.dc, 0, 0, image.width, image.height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
     ReleaseDC(nullptr, screen);
+    GdiFlush();
+    image.words.assign(canvas.bits,
+                       canvas.bits + static_cast<std::size_t>(image.width) * image.height);
+    for (std::uint32_t& w : image.words)
+        w = 0xFF000000u | (w & 0xFFFFFFu);
     return image;
 }
 

@@ -13,6 +13,7 @@
 #include "core/labels.hpp"
 #include "core/messages.hpp"
 #include "core/text.hpp"
+#include "harness.hpp"
 #include "metrics.hpp"
 #include "harness.hpp"
 #include "mailbox.hpp"
@@ -34,7 +35,7 @@ TEST(MetricsReaders, CpuLoadIsAPercentFromTheSecondSampleOn) {
     CpuSampler sampler;
     EXPECT_FALSE(sample_cpu_load(sampler).has_value()) << "the first sample only primes";
     EXPECT_TRUE(sampler.has_previous);
-    Sleep(300);
+    Sleep(300);  // the load is of the time between the two samples: some has to pass
     if (const auto load = sample_cpu_load(sampler)) {
         EXPECT_TRUE(is_plausible_percent(*load)) << *load;
     }
@@ -190,12 +191,7 @@ struct ReportWindow {
     ~ReportWindow() { DestroyWindow(hwnd); }
 
     bool wait_for_report(DWORD ms) {
-        return eventually(ms, [] {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageW(&msg);
-            return received != nullptr;
-        });
+        return pump_until(ms, [] { return received != nullptr; });
     }
 };
 

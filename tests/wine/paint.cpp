@@ -68,18 +68,6 @@ struct PaintedState {
     PaintedState& operator=(const PaintedState&) = delete;
 };
 
-void pump(DWORD ms) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(10);
-    } while (GetTickCount64() < until);
-}
-
 // A premultiplied frame as it looks over the black of the empty virtual screen.
 Image over_black(std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& words) {
     Image image{width, height, words};
@@ -150,8 +138,7 @@ void keep(const std::string& name, const Image& image) {
 // image a moment after the call) or the time is up; the last capture either way.
 Image capture_settled(const Rect& r, const Image& expected) {
     Image shot;
-    eventually(3000, [&] {
-        pump(50);
+    pump_until(3000, [&] {
         shot = capture_screen(r);
         return compare(shot, expected, {}, blend_tolerance).outside == 0;
     });
@@ -230,7 +217,7 @@ TEST(Paint, OpenPanelWithEveryGaugeKindReachesTheScreenAsComposed) {
                 << "_capture_vs_reference.png (yellow)";
         }
         ShowWindow(window.hwnd, SW_HIDE);
-        pump(100);
+        pump(0);
     }
 }
 
@@ -360,14 +347,12 @@ TEST(Paint, TheDockStartsAsItsHandleAtTheDefaultCorner) {
         settings.hidden.push_back(std::string("disk_") + letter);
     for (int disk = 0; disk < 8; ++disk)
         settings.hidden.push_back("drive" + std::to_string(disk));
-    const std::wstring appdata = fresh_folder(L"appdata");
-    CreateDirectoryW((appdata + L"\\Brimlight").c_str(), nullptr);
-    ASSERT_TRUE(write_file(appdata + L"\\Brimlight\\dock.ini", render_settings(settings)));
+    const AppDataFolder appdata;
+    ASSERT_TRUE(appdata.write_ini(render_settings(settings)));
 
-    auto dock = start(program_path(L"brimlight.exe"), L"", {{L"APPDATA", appdata}});
-    ASSERT_TRUE(dock);
-    HWND hwnd = wait_for_window(L"Brimlight", dock->pid, 10000);
-    ASSERT_NE(hwnd, nullptr);
+    const DockProcess dock = start_dock(appdata.path);
+    ASSERT_NE(dock.hwnd, nullptr);
+    const HWND hwnd = dock.hwnd;
 
     const float scale = std::max(1.0f, static_cast<float>(GetDpiForWindow(hwnd)) / 96.0f);
     MONITORINFO info{};
@@ -397,8 +382,7 @@ TEST(Paint, TheDockStartsAsItsHandleAtTheDefaultCorner) {
         keep("startup_handle_vs_golden", c.marks);
         EXPECT_EQ(c.outside, 0u) << "the closed grey handle with its plus sign";
     }
-    PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(dock->wait(10000), std::optional<DWORD>(0));
+    EXPECT_EQ(dock.close(), std::optional<DWORD>(0));
 }
 
 TEST(Paint, ResourcesForOneScale) {
@@ -447,32 +431,9 @@ TEST(Paint, ResourcesForOneScale) {
 }
 
 // A memory context over a 32-bit section for drawing menu items into.
-struct ItemCanvas {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    std::uint32_t* bits = nullptr;
-    std::int32_t width, height;
-    ItemCanvas(std::int32_t w, std::int32_t h) : width(w), height(h) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* pixels = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-        bits = static_cast<std::uint32_t*>(pixels);
-        previous = SelectObject(dc, bitmap);
+struct ItemCanvas : DibCanvas {
+    ItemCanvas(std::int32_t w, std::int32_t h) : DibCanvas(w, h) {
         std::fill(bits, bits + static_cast<std::size_t>(w) * h, 0x00ABCDEFu);
-    }
-    ItemCanvas(const ItemCanvas&) = delete;
-    ItemCanvas& operator=(const ItemCanvas&) = delete;
-    ~ItemCanvas() {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
     std::uint32_t at(std::int32_t x, std::int32_t y) const {
         GdiFlush();

@@ -139,13 +139,7 @@ std::vector<std::uint32_t> icon_pixels(HICON icon, int size) {
     if (!colour || !GetObjectW(colour.get(), sizeof shape, &shape)) return {};
     if (shape.bmWidth != size || shape.bmHeight != size) return {};
 
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = size;
-    format.bmiHeader.biHeight = -size;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO format = top_down_32bit(size, size);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size);
     HDC screen = GetDC(nullptr);
     const int rows = GetDIBits(screen, colour.get(), 0, static_cast<UINT>(size), pixels.data(),

@@ -1,4 +1,4 @@
-// The real CPU temperature service under Wine's service manager ("sc create"): its reply without
+// The real CPU temperature service under Wine's service manager: its reply without
 // the driver, bursts, stops, a client that never reads, a pipe name nobody can take; then its
 // console mode, and its pipe, serve loop and device driven directly in this process.
 #include <gtest/gtest.h>
@@ -25,72 +25,14 @@
 namespace brim::test {
 namespace {
 
-constexpr DWORD service_wait_ms = 15000;
 const std::wstring pipe_name = wide(cpu_temp_pipe_name);
-const std::wstring service_name = wide(cpu_temp_service_name);
-
-void close_service_handle(SC_HANDLE h) {
-    CloseServiceHandle(h);
-}
-using ServiceHandle = Owned<SC_HANDLE, close_service_handle>;
-
-ServiceHandle open_service(DWORD access) {
-    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return ServiceHandle();
-    return ServiceHandle(OpenServiceW(manager.get(), service_name.c_str(), access));
-}
-
-std::optional<SERVICE_STATUS_PROCESS> service_status() {
-    ServiceHandle service = open_service(SERVICE_QUERY_STATUS);
-    if (!service) return std::nullopt;
-    SERVICE_STATUS_PROCESS status{};
-    DWORD needed = 0;
-    if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
-                              reinterpret_cast<BYTE*>(&status), sizeof status, &needed))
-        return std::nullopt;
-    return status;
-}
-
-bool service_in_state(DWORD state) {
-    const auto status = service_status();
-    return status && status->dwCurrentState == state;
-}
-
-// sc.exe of the Wine prefix, as a user would type "wine sc ..."; its report goes to a file.
-std::optional<DWORD> sc(const std::wstring& arguments) {
-    auto process = start(L"C:\\windows\\system32\\sc.exe", arguments, {},
-                         fresh_folder(L"sc") + L"\\report.txt");
-    if (!process) return std::nullopt;
-    return process->wait(service_wait_ms);
-}
-
-// Stops and deletes whatever is registered under the service's name; ends a service process
-// that does not stop (one left by an earlier, broken run).
-void remove_service() {
-    if (ServiceHandle service = open_service(SERVICE_STOP | SERVICE_QUERY_STATUS)) {
-        SERVICE_STATUS status{};
-        ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
-        if (!eventually(service_wait_ms, [] {
-                const auto s = service_status();
-                return !s || s->dwCurrentState == SERVICE_STOPPED;
-            })) {
-            if (const auto s = service_status()) {
-                UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, s->dwProcessId));
-                if (process) TerminateProcess(process.get(), 1);
-            }
-        }
-        sc(L"delete " + service_name);
-    }
-    eventually(service_wait_ms, [] { return !open_service(SERVICE_QUERY_STATUS); });
-}
 
 // The real service registered for one test and removed after it.
 struct InstalledService {
     bool created = false;
     InstalledService() {
-        remove_service();
-        created = sc(L"create " + service_name + L" binpath= \"" +
-                     program_path(L"brimlight_cpu_temp.exe") + L"\"") == DWORD{0};
+        created = install_service(L"\"" + program_path(L"brimlight_cpu_temp.exe") + L"\"") ==
+                  DWORD{ERROR_SUCCESS};
     }
     ~InstalledService() { remove_service(); }
     InstalledService(const InstalledService&) = delete;
@@ -98,11 +40,9 @@ struct InstalledService {
 
     // Starts it and waits until it runs and its pipe exists.
     bool start_serving() {
-        if (sc(L"start " + service_name) != DWORD{0}) return false;
-        return eventually(service_wait_ms, [] {
-            return service_in_state(SERVICE_RUNNING) &&
-                   (WaitNamedPipeW(pipe_name.c_str(), 1) || GetLastError() == ERROR_SEM_TIMEOUT);
-        });
+        return start_service() == DWORD{ERROR_SUCCESS} && eventually(service_wait_ms, [] {
+                   return service_in_state(SERVICE_RUNNING) && service_pipe_exists();
+               });
     }
 };
 
@@ -207,7 +147,7 @@ TEST(CpuTempService, StopWithNoClientConnectedReportsStoppedWithinASecond) {
     SERVICE_STATUS status{};
     ASSERT_TRUE(ControlService(handle.get(), SERVICE_CONTROL_STOP, &status));
     // A second as the service goes, with room for a slow Wine.
-    EXPECT_TRUE(eventually(3000, [] { return service_in_state(SERVICE_STOPPED); }));
+    EXPECT_TRUE(wait_for_service_state(SERVICE_STOPPED, 3000));
     RecordProperty("stopped_after_ms", static_cast<int>(GetTickCount64() - asked));
     const auto stopped = service_status();
     ASSERT_TRUE(stopped);
@@ -336,8 +276,8 @@ TEST(CpuTempService, WhenAnotherProcessHoldsTheNameTheServiceStopsInsteadOfServi
     ASSERT_TRUE(squatter);
     ASSERT_TRUE(second_squatter);
 
-    EXPECT_EQ(sc(L"start " + service_name), DWORD{0});
-    EXPECT_TRUE(eventually(service_wait_ms, [] { return service_in_state(SERVICE_STOPPED); }));
+    EXPECT_EQ(start_service(), DWORD{ERROR_SUCCESS});
+    EXPECT_TRUE(wait_for_service_state(SERVICE_STOPPED));
     const auto status = service_status();
     ASSERT_TRUE(status);
     EXPECT_EQ(status->dwWin32ExitCode, DWORD{NO_ERROR});
@@ -443,6 +383,8 @@ TEST(ServicePipe, AClientThatCameAndWentBeforeTheWaitNeitherSpinsTheLoopNorStops
     EXPECT_EQ(watched.first_error.load(), DWORD{ERROR_NO_DATA});
     // The failed wait, the one that served, and the one waiting now.
     EXPECT_TRUE(eventually(3000, [&] { return watched.connects.load() == 3; }));
+    // Nothing to wait for here: a loop that spins would count further waits within this time, and
+    // their absence is what is checked.
     Sleep(300);
     EXPECT_EQ(watched.connects.load(), 3) << "no client, no further wait";
 
@@ -543,12 +485,10 @@ TEST(ServiceDevice, IsaBusMutexIsSharedWithOtherProgramsAndAnAbandonedOneCountsA
     std::thread other([&] {
         UniqueHandle mutex(CreateMutexW(nullptr, TRUE, name));
         phase = 1;
-        while (phase.load() != 2)
-            Sleep(5);
+        eventually(service_wait_ms, [&] { return phase.load() == 2; });
         ReleaseMutex(mutex.get());
         phase = 3;
-        while (phase.load() != 4)
-            Sleep(5);
+        eventually(service_wait_ms, [&] { return phase.load() == 4; });
         // Taken again and never released: the thread ends holding it.
         WaitForSingleObject(mutex.get(), INFINITE);
     });

@@ -8,30 +8,11 @@
 namespace brim::test {
 namespace {
 
-constexpr DWORD start_wait_ms = 10000;
-
-struct Dock {
-    std::wstring appdata = fresh_folder(L"appdata");
-    std::wstring ini() const { return appdata + L"\\Brimlight\\dock.ini"; }
-    Environment env() const { return {{L"APPDATA", appdata}}; }
-};
-
-std::optional<Process> start_dock(const Dock& dock, const std::wstring& arguments = {}) {
-    return start(program_path(L"brimlight.exe"), arguments, dock.env());
-}
-
-// Asks the dock to close as its Exit and window-close paths do, and returns its exit code.
-std::optional<DWORD> close_dock(const Process& process, HWND hwnd) {
-    PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    return process.wait(start_wait_ms);
-}
-
 TEST(Startup, FirstStartCreatesTheTopmostDockWindowAndASecondStartOnlySummonsIt) {
-    Dock dock;
-    auto first = start_dock(dock);
-    ASSERT_TRUE(first);
-    HWND hwnd = wait_for_window(L"Brimlight", first->pid, start_wait_ms);
-    ASSERT_NE(hwnd, nullptr);
+    AppDataFolder appdata;
+    const DockProcess first = start_dock(appdata.path);
+    ASSERT_NE(first.hwnd, nullptr);
+    const HWND hwnd = first.hwnd;
 
     wchar_t title[64] = {};
     GetWindowTextW(hwnd, title, 64);
@@ -43,58 +24,52 @@ TEST(Startup, FirstStartCreatesTheTopmostDockWindowAndASecondStartOnlySummonsIt)
     EXPECT_TRUE(ex_style & WS_EX_NOACTIVATE);
     EXPECT_EQ(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_POPUP, WS_POPUP);
 
-    auto second = start_dock(dock);
+    auto second = start_dock_program(appdata.path);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->wait(3000), std::optional<DWORD>(0));
-    EXPECT_EQ(windows_of_class(L"Brimlight").size(), 1u);
-    EXPECT_FALSE(first->wait(0)) << "the first dock must keep running";
+    EXPECT_EQ(windows_of_class(dock_class()).size(), 1u);
+    EXPECT_FALSE(first.process.wait(0)) << "the first dock must keep running";
 
-    EXPECT_EQ(close_dock(*first, hwnd), std::optional<DWORD>(0));
+    EXPECT_EQ(first.close(), std::optional<DWORD>(0));
 }
 
 TEST(Startup, OnlyTheExactProbeSwitchSelectsTheReport) {
-    Dock dock;
-    auto probe = start_dock(dock, L"--probe");
+    AppDataFolder appdata;
+    auto probe = start_dock_program(appdata.path, L"--probe");
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->wait(5000), std::optional<DWORD>(0));
-    EXPECT_TRUE(windows_of_class(L"Brimlight").empty());
-    EXPECT_EQ(GetFileAttributesW(dock.ini().c_str()), INVALID_FILE_ATTRIBUTES)
+    EXPECT_TRUE(windows_of_class(dock_class()).empty());
+    EXPECT_EQ(GetFileAttributesW(appdata.ini_path().c_str()), INVALID_FILE_ATTRIBUTES)
         << "the report writes no settings";
 
     for (const wchar_t* near_miss : {L"--PROBE", L"--probe=1", L"\"--probe \""}) {
-        auto started = start_dock(dock, near_miss);
-        ASSERT_TRUE(started);
-        HWND hwnd = wait_for_window(L"Brimlight", started->pid, start_wait_ms);
-        EXPECT_NE(hwnd, nullptr) << "argument " << narrow(near_miss) << " must start the dock";
-        if (hwnd) {
-            EXPECT_EQ(close_dock(*started, hwnd), std::optional<DWORD>(0));
+        const DockProcess started = start_dock(appdata.path, near_miss);
+        EXPECT_NE(started.hwnd, nullptr)
+            << "argument " << narrow(near_miss) << " must start the dock";
+        if (started.hwnd) {
+            EXPECT_EQ(started.close(), std::optional<DWORD>(0));
         }
     }
 }
 
 TEST(Startup, ProbeRunsBesideARunningDockWithoutDisturbingIt) {
-    Dock dock;
-    auto running = start_dock(dock);
-    ASSERT_TRUE(running);
-    HWND hwnd = wait_for_window(L"Brimlight", running->pid, start_wait_ms);
-    ASSERT_NE(hwnd, nullptr);
-    auto probe = start_dock(dock, L"--probe");
+    AppDataFolder appdata;
+    const DockProcess running = start_dock(appdata.path);
+    ASSERT_NE(running.hwnd, nullptr);
+    auto probe = start_dock_program(appdata.path, L"--probe");
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->wait(5000), std::optional<DWORD>(0));
-    EXPECT_TRUE(IsWindow(hwnd));
-    EXPECT_EQ(close_dock(*running, hwnd), std::optional<DWORD>(0));
+    EXPECT_TRUE(IsWindow(running.hwnd));
+    EXPECT_EQ(running.close(), std::optional<DWORD>(0));
 }
 
 TEST(Startup, TopmostZeroCreatesTheWindowWithoutTopmost) {
-    Dock dock;
-    CreateDirectoryW((dock.appdata + L"\\Brimlight").c_str(), nullptr);
-    ASSERT_TRUE(write_file(dock.ini(), "x=300\ny=200\ntopmost=0\n"));
-    auto started = start_dock(dock);
-    ASSERT_TRUE(started);
-    HWND hwnd = wait_for_window(L"Brimlight", started->pid, start_wait_ms);
-    ASSERT_NE(hwnd, nullptr);
-    EXPECT_FALSE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_EQ(close_dock(*started, hwnd), std::optional<DWORD>(0));
+    AppDataFolder appdata;
+    ASSERT_TRUE(appdata.write_ini("x=300\ny=200\ntopmost=0\n"));
+    const DockProcess started = start_dock(appdata.path);
+    ASSERT_NE(started.hwnd, nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(started.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(started.close(), std::optional<DWORD>(0));
 }
 
 // The dock keeps what it read and writes it back in its own form at exit. Positions here lie on
@@ -121,15 +96,12 @@ TEST(Startup, ClosingWritesBackWhatTheFileSaid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Dock dock;
-        CreateDirectoryW((dock.appdata + L"\\Brimlight").c_str(), nullptr);
-        ASSERT_TRUE(write_file(dock.ini(), c.file));
-        auto started = start_dock(dock);
-        ASSERT_TRUE(started);
-        HWND hwnd = wait_for_window(L"Brimlight", started->pid, start_wait_ms);
-        ASSERT_NE(hwnd, nullptr);
-        EXPECT_EQ(close_dock(*started, hwnd), std::optional<DWORD>(0));
-        EXPECT_EQ(read_file(dock.ini()), c.expected);
+        AppDataFolder appdata;
+        ASSERT_TRUE(appdata.write_ini(c.file));
+        const DockProcess started = start_dock(appdata.path);
+        ASSERT_NE(started.hwnd, nullptr);
+        EXPECT_EQ(started.close(), std::optional<DWORD>(0));
+        EXPECT_EQ(appdata.read_ini(), c.expected);
     }
 }
 
@@ -152,17 +124,14 @@ TEST(Startup, ClosingKeepsTheRestWhenThePositionIsUnusable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Dock dock;
+        AppDataFolder appdata;
         if (!c.file.empty()) {
-            CreateDirectoryW((dock.appdata + L"\\Brimlight").c_str(), nullptr);
-            ASSERT_TRUE(write_file(dock.ini(), c.file));
+            ASSERT_TRUE(appdata.write_ini(c.file));
         }
-        auto started = start_dock(dock);
-        ASSERT_TRUE(started);
-        HWND hwnd = wait_for_window(L"Brimlight", started->pid, start_wait_ms);
-        ASSERT_NE(hwnd, nullptr);
-        EXPECT_EQ(close_dock(*started, hwnd), std::optional<DWORD>(0));
-        const auto written = read_file(dock.ini());
+        const DockProcess started = start_dock(appdata.path);
+        ASSERT_NE(started.hwnd, nullptr);
+        EXPECT_EQ(started.close(), std::optional<DWORD>(0));
+        const auto written = appdata.read_ini();
         ASSERT_TRUE(written);
         std::string rest = *written;
         // Drop the x= and y= lines the dock may have chosen itself.
