@@ -422,5 +422,55 @@ TEST(DockTray, ALeftClickSummonsTheDockAndOtherMouseMessagesDoNothing) {
     EXPECT_TRUE(dock.open()) << "a summon of the open dock keeps it open";
 }
 
+TEST(DockTray, ARightClickOpensTheContextMenu) {
+    RunningDock dock("x=900\ny=500\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    SetCursorPos(300, 300);
+    PostMessageW(dock.hwnd, MSG_TRAY, 1, WM_RBUTTONUP);
+    EXPECT_TRUE(eventually(3000, [&] {
+        return popup_menu_window(dock) && (gui_thread(dock).flags & GUI_INMENUMODE);
+    })) << "the menu is shown";
+    // Pin from this menu: it is the context menu, with its commands.
+    ASSERT_TRUE(choose(dock, command::pin));
+    ASSERT_TRUE(menu_closed(dock));
+    EXPECT_TRUE(eventually(2000, [&] { return dock.settings().pinned; }));
+}
+
+// The open panel's three buttons, clicked as a user clicks them: each opens its menu over itself.
+TEST(DockPanel, EachButtonOpensItsMenu) {
+    RunningDock dock("x=900\ny=500\npinned=1\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    dock.click_handle();
+    ASSERT_TRUE(eventually(3000, [&] { return dock.open(); }));
+    // The column panel lies above or below the handle, which stays at (900, 500).
+    const RECT r = dock.rect();
+    const HandleMetrics m = handle_metrics(1.0f);
+    const std::int32_t handle_top = 500 - r.top;
+    const Rect panel = handle_top > 0 ? Rect{0, 0, r.right - r.left, handle_top - m.gap}
+                                      : Rect{0, m.size + m.gap, r.right - r.left, r.bottom - r.top};
+    for (const DockButton button : dock_buttons) {
+        SCOPED_TRACE(button_order(button));
+        const PointF c = button_centre(Flow::column, 1.0f, panel, button);
+        const POINT at{static_cast<LONG>(c.x), static_cast<LONG>(c.y)};
+        dock.click(at);
+        HWND menu = nullptr;
+        ASSERT_TRUE(eventually(5000, [&] {
+            menu = popup_menu_window(dock);
+            return menu && (gui_thread(dock).flags & GUI_INMENUMODE);
+        })) << "a click on the button opens its menu";
+        RECT shown{};
+        GetWindowRect(menu, &shown);
+        POINT screen = at;
+        ClientToScreen(dock.hwnd, &screen);
+        if (button != DockButton::menu) {
+            // A quick menu stands over its button.
+            EXPECT_NEAR((shown.left + shown.right) / 2, screen.x, 2);
+        }
+        key(dock, VK_ESCAPE);
+        ASSERT_TRUE(menu_closed(dock));
+        EXPECT_TRUE(dock.open());
+    }
+}
+
 }  // namespace
 }  // namespace brim::test

@@ -51,7 +51,19 @@ TEST(SettingsFile, WithoutAppDataNothingIsReadOrWritten) {
     const Settings s = load_settings();
     EXPECT_TRUE(s.topmost);
     EXPECT_FALSE(s.position_known);
-    save_settings(s);  // must simply do nothing
+    // With no place for the file, a save writes nothing anywhere: not beside the program, not in
+    // the current folder, not at the root of its drive.
+    const std::wstring program_folder = program_path(L"");
+    for (const std::wstring& where : {std::wstring(L"Brimlight"), std::wstring(L"\\Brimlight"),
+                                      program_folder + L"Brimlight"}) {
+        ASSERT_FALSE(exists(where + L"\\dock.ini")) << narrow(where);
+    }
+    save_settings(s);
+    for (const std::wstring& where : {std::wstring(L"Brimlight"), std::wstring(L"\\Brimlight"),
+                                      program_folder + L"Brimlight"}) {
+        EXPECT_FALSE(exists(where + L"\\dock.ini")) << narrow(where);
+        EXPECT_FALSE(exists(where + L"\\dock.ini.new")) << narrow(where);
+    }
 }
 
 TEST(SettingsFile, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {

@@ -2,8 +2,12 @@
 // creates, and the settings file it reads at start and writes at exit.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/layout.hpp"
 #include "core/settings.hpp"
 #include "harness.hpp"
+#include "place.hpp"
 
 namespace brim::test {
 namespace {
@@ -31,6 +35,27 @@ TEST(Startup, FirstStartCreatesTheTopmostDockWindowAndASecondStartOnlySummonsIt)
     EXPECT_FALSE(first.process.wait(0)) << "the first dock must keep running";
 
     EXPECT_EQ(first.close(), std::optional<DWORD>(0));
+}
+
+TEST(Startup, TwoStartsAtOnceLeaveOneDockAndItOpens) {
+    // The second start finds the first one's mutex before the first has its window: it waits for
+    // the window and summons it rather than ending without a word.
+    AppDataFolder appdata;
+    ASSERT_TRUE(appdata.write_ini("pinned=1\n"));  // the summoned panel stays open to be seen
+    auto first = start_dock_program(appdata.path);
+    auto second = start_dock_program(appdata.path);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->wait(dock_wait_ms), std::optional<DWORD>(0));
+    const HWND hwnd = wait_for_window(dock_class(), first->pid, dock_wait_ms);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(windows_of_class(dock_class()).size(), 1u);
+    EXPECT_TRUE(eventually(dock_wait_ms, [&] {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        return r.right - r.left > 48 || r.bottom - r.top > 48;
+    })) << "the second start summoned the first dock, which opened its panel";
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first->wait(dock_wait_ms), std::optional<DWORD>(0));
 }
 
 TEST(Startup, OnlyTheExactProbeSwitchSelectsTheReport) {
@@ -133,12 +158,16 @@ TEST(Startup, ClosingKeepsTheRestWhenThePositionIsUnusable) {
         EXPECT_EQ(started.close(), std::optional<DWORD>(0));
         const auto written = appdata.read_ini();
         ASSERT_TRUE(written);
-        std::string rest = *written;
-        // Drop the x= and y= lines the dock may have chosen itself.
-        for (const char* key : {"x=", "y="}) {
-            if (rest.rfind(key, 0) == 0) rest.erase(0, rest.find('\n') + 1);
-        }
-        EXPECT_EQ(rest, c.expected_rest);
+        // The dock put the handle at the default corner of the primary monitor and wrote it.
+        const auto monitors = current_monitors();
+        ASSERT_FALSE(monitors.empty());
+        const Rect work = monitors[*nearest_monitor(monitors, 0, 0)].work;
+        const HandleMetrics m = handle_metrics(1.0f);
+        const std::string corner = "x=" + std::to_string(work.right - (m.margin + m.size)) +
+                                   "\ny=" + std::to_string(work.bottom - (m.margin + m.size)) +
+                                   "\n";
+        ASSERT_EQ(written->rfind(corner, 0), 0u) << *written;
+        EXPECT_EQ(written->substr(corner.size()), c.expected_rest);
         const Settings back = parse_settings(*written);
         EXPECT_EQ(back.position_known, written->rfind("x=", 0) == 0);
     }
