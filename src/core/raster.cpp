@@ -665,6 +665,7 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
     const float border_r = static_cast<float>(channel(border_colour, 16));
     const float border_g = static_cast<float>(channel(border_colour, 8));
     const float border_b = static_cast<float>(channel(border_colour, 0));
+    const std::uint32_t border_word = opaque(border_colour);
 
     const std::int64_t first_row = std::max<std::int64_t>(0, panel.top);
     const std::int64_t end_row = std::min<std::int64_t>(canvas.height, panel.bottom);
@@ -684,11 +685,16 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
     };
     // Outside the rounded shape the word becomes 0; inside it gets the edge coverage as alpha and
     // fades into the border colour across the border band. With both coverages 1 this leaves the
-    // drawn colour, made opaque.
+    // drawn colour, made opaque; with the outer 1 and the inner 0 it is the opaque border colour
+    // (the drawn colour times 0, plus the border times 1, times 1, rounds to the border).
     auto shade = [&](std::size_t i, Cover c) {
         if (i >= canvas.length) return;
         if (c.outer == 0.0f) {
             canvas.pixels[i] = 0;  // the square corners the fill left outside the shape
+            return;
+        }
+        if (c.outer == 1.0f && (c.inner == 1.0f || c.inner == 0.0f)) {
+            canvas.pixels[i] = c.inner == 1.0f ? canvas.pixels[i] | 0xFF000000u : border_word;
             return;
         }
         const std::uint32_t d = canvas.pixels[i];
@@ -702,28 +708,170 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
         const std::uint32_t blue = mix(channel(d, 0), border_b);
         canvas.pixels[i] = (a << 24) | (red << 16) | (green << 8) | blue;
     };
+    auto opaque_run = [&](std::size_t row, std::int64_t from, std::int64_t to) {
+        std::uint32_t* p = canvas.pixels + row;
+        for (std::int64_t x = from; x < to; ++x)
+            p[x] |= 0xFF000000u;
+    };
+    auto px_of = [&](std::int64_t x) { return std::fabs(static_cast<float>(x) + 0.5f - cx); };
+
+    if (!(r >= 0.5f) || !modest({r, border_width, cx, cy, half_w, half_h}) || !whole(canvas)) {
+        // Along a row the distances grow with px, so the fully covered pixels form one run in
+        // the middle: work out the pixels from both ends until it starts, and only copy inside it.
+        for (std::int64_t y = first_row; y < end_row; ++y) {
+            const float py = std::fabs(static_cast<float>(y) + 0.5f - cy);
+            const std::size_t row = static_cast<std::size_t>(y * canvas.width);
+            std::int64_t left = first_col;
+            std::int64_t right = end_col - 1;
+            for (; left <= right; ++left) {
+                const Cover c = cover(px_of(left), py);
+                if (c.full()) break;
+                shade(row + static_cast<std::size_t>(left), c);
+            }
+            for (; right > left; --right) {
+                const Cover c = cover(px_of(right), py);
+                if (c.full()) break;
+                shade(row + static_cast<std::size_t>(right), c);
+            }
+            for (std::int64_t x = left; x <= right; ++x) {
+                const std::size_t i = row + static_cast<std::size_t>(x);
+                if (i < canvas.length) canvas.pixels[i] |= 0xFF000000u;
+            }
+        }
+        return;
+    }
+    if (first_col >= end_col) return;
+
+    // The shortcuts. Write q = p + r - half for each axis of each shape (outer and inner). A
+    // factor's distance is hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r; when one of
+    // its q is at most 0, that is exactly the other q less r if the other is above 0 (the hypot of
+    // a zero side is the other side, the min is 0), and at most -r otherwise, which with r >= 0.5
+    // makes the factor exactly 1. So a pixel's coverage depends on its column alone in the rows
+    // where both qy are at most 0 (the straight sides), and on its row alone in the columns where
+    // both qx are at most 0 (the straight top and bottom). Such rows repeat the first one's words
+    // pixel for pixel; such columns take one coverage per row.
+    //
+    // Along a row px falls up to `split` and rises from it, and every q, distance and coverage
+    // moves with px one way (each step rounds monotonically): so the columns where both qx are
+    // at most 0 are one run [mid_from, mid_to), the covered pixels one run, and the uncovered
+    // ones a run at each end, all found exactly with the formula's own expressions.
+    auto q_of = [&](float p, float half) { return p + r - half; };
+    auto in_mid = [&](std::int64_t x) {
+        const float px = px_of(x);
+        return q_of(px, half_w) <= 0.0f && q_of(px, inner_w) <= 0.0f;
+    };
+    const std::int64_t split =
+        least_true(first_col, end_col, guess_at(cx - 0.5, first_col, end_col),
+                   [&](std::int64_t x) { return static_cast<float>(x) + 0.5f - cx >= 0.0f; });
+    const double mid_reach = static_cast<double>(std::min(half_w, inner_w)) - r;
+    const std::int64_t mid_from =
+        least_true(first_col, split, guess_at(cx - mid_reach - 0.5, first_col, split), in_mid);
+    const std::int64_t mid_to =
+        least_true(split, end_col, guess_at(cx + mid_reach - 0.5, split, end_col),
+                   [&](std::int64_t x) { return !in_mid(x); });
+
+    // A row other than the straight sides': from each end, the uncovered run (found), then the
+    // formula pixel by pixel up to the first covered pixel or the mid columns; then the mid
+    // columns with their one coverage. A covered pixel met on either side means the mid columns
+    // are covered too (their px is smaller), and so is everything between.
+    auto corner_row = [&](std::size_t row, float py) {
+        const float qy = q_of(py, half_h);
+        const double reach =
+            qy > 0.0f
+                ? std::sqrt(std::max(0.0, (r + 0.5) * (r + 0.5) - static_cast<double>(qy) * qy))
+                : r + 0.5;
+        const double edge = static_cast<double>(half_w) - r + reach;
+        auto outside = [&](std::int64_t x) { return cover(px_of(x), py).outer == 0.0f; };
+        std::int64_t x =
+            least_true(first_col, mid_from, guess_at(cx - edge - 0.5, first_col, mid_from),
+                       [&](std::int64_t k) { return !outside(k); });
+        std::fill(canvas.pixels + row + first_col, canvas.pixels + row + x, 0u);
+        for (; x < mid_from; ++x) {
+            const Cover c = cover(px_of(x), py);
+            if (c.full()) break;
+            shade(row + static_cast<std::size_t>(x), c);
+        }
+        opaque_run(row, x, mid_from);
+        x = least_true(mid_to, end_col, guess_at(cx + edge - 0.5, mid_to, end_col), outside);
+        std::fill(canvas.pixels + row + x, canvas.pixels + row + end_col, 0u);
+        for (--x; x >= mid_to; --x) {
+            const Cover c = cover(px_of(x), py);
+            if (c.full()) break;
+            shade(row + static_cast<std::size_t>(x), c);
+        }
+        opaque_run(row, mid_to, x + 1);
+        if (mid_from < mid_to) {
+            const Cover c = cover(px_of(mid_from), py);
+            if (c.full()) {
+                opaque_run(row, mid_from, mid_to);
+            } else {
+                for (std::int64_t k = mid_from; k < mid_to; ++k) {
+                    shade(row + static_cast<std::size_t>(k), c);
+                }
+            }
+        }
+    };
+
+    // The rows of the straight sides share their coverage column by column: the covered run
+    // [side_from, side_to) and the coverages of the few pixels at either end, taken from the
+    // first such row. When the ends are too wide to keep, each such row is done as a corner row.
+    // A kept column also remembers its last word before and after: down the sides the system
+    // draws the same fill row after row, and the same word with the same coverage shades alike.
+    constexpr std::int64_t kept_max = 32;
+    struct Kept {
+        Cover cover{0.0f, 0.0f};
+        bool seen = false;
+        std::uint32_t before = 0, after = 0;
+    };
+    Kept kept_left[kept_max];
+    Kept kept_right[kept_max];  // from the right end inwards
+    std::int64_t side_from = 0;
+    std::int64_t side_to = 0;
+    enum class Keeping { not_yet, yes, no } keeping = Keeping::not_yet;
+    auto keep = [&](float py) {
+        std::int64_t x = first_col;
+        for (; x < end_col && x - first_col < kept_max; ++x) {
+            const Cover c = cover(px_of(x), py);
+            if (c.full()) break;
+            kept_left[x - first_col].cover = c;
+        }
+        if (x == end_col || !cover(px_of(x), py).full()) return Keeping::no;
+        side_from = x;
+        std::int64_t z = end_col - 1;
+        for (; z > side_from && end_col - 1 - z < kept_max; --z) {
+            const Cover c = cover(px_of(z), py);
+            if (c.full()) break;
+            kept_right[end_col - 1 - z].cover = c;
+        }
+        if (!cover(px_of(z), py).full()) return Keeping::no;
+        side_to = z + 1;
+        return Keeping::yes;
+    };
+    auto shade_kept = [&](std::size_t i, Kept& k) {
+        const std::uint32_t before = canvas.pixels[i];
+        if (k.seen && before == k.before) {
+            canvas.pixels[i] = k.after;
+            return;
+        }
+        shade(i, k.cover);
+        k = {k.cover, true, before, canvas.pixels[i]};
+    };
 
     for (std::int64_t y = first_row; y < end_row; ++y) {
         const float py = std::fabs(static_cast<float>(y) + 0.5f - cy);
         const std::size_t row = static_cast<std::size_t>(y * canvas.width);
-        auto px_of = [&](std::int64_t x) { return std::fabs(static_cast<float>(x) + 0.5f - cx); };
-        // Along a row the distances grow with px, so the fully covered pixels form one run in the
-        // middle: work out the pixels from both ends until it starts, and only copy inside it.
-        std::int64_t left = first_col;
-        std::int64_t right = end_col - 1;
-        for (; left <= right; ++left) {
-            const Cover c = cover(px_of(left), py);
-            if (c.full()) break;
-            shade(row + static_cast<std::size_t>(left), c);
+        const bool side_row = q_of(py, half_h) <= 0.0f && q_of(py, inner_h) <= 0.0f;
+        if (side_row && keeping == Keeping::not_yet) keeping = keep(py);
+        if (!side_row || keeping == Keeping::no) {
+            corner_row(row, py);
+            continue;
         }
-        for (; right > left; --right) {
-            const Cover c = cover(px_of(right), py);
-            if (c.full()) break;
-            shade(row + static_cast<std::size_t>(right), c);
+        for (std::int64_t x = first_col; x < side_from; ++x) {
+            shade_kept(row + static_cast<std::size_t>(x), kept_left[x - first_col]);
         }
-        for (std::int64_t x = left; x <= right; ++x) {
-            const std::size_t i = row + static_cast<std::size_t>(x);
-            if (i < canvas.length) canvas.pixels[i] = 0xFF000000u | (canvas.pixels[i] & 0xFFFFFFu);
+        opaque_run(row, side_from, side_to);
+        for (std::int64_t x = side_to; x < end_col; ++x) {
+            shade_kept(row + static_cast<std::size_t>(x), kept_right[end_col - 1 - x]);
         }
     }
 }
