@@ -235,9 +235,10 @@ std::string describe(const char* shape, std::initializer_list<float> values, con
                                       const std::string& what) {
     for (std::size_t i = 0; i < ours.words.size(); ++i) {
         if (ours.words[i] != reference.words[i]) {
-            return ::testing::AssertionFailure()
-                   << what << ": pixel " << i % ours.width << "," << i / ours.width << std::hex
-                   << " is 0x" << ours.words[i] << ", the formula gives 0x" << reference.words[i];
+            std::ostringstream out;
+            out << what << ": pixel " << i % ours.width << "," << i / ours.width << std::hex
+                << " is 0x" << ours.words[i] << ", the formula gives 0x" << reference.words[i];
+            return ::testing::AssertionFailure() << out.str();
         }
     }
     return ::testing::AssertionSuccess();
