@@ -8,6 +8,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <span>
 
 #include "core/number.hpp"
 
@@ -708,10 +709,18 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
         const std::uint32_t blue = mix(channel(d, 0), border_b);
         canvas.pixels[i] = (a << 24) | (red << 16) | (green << 8) | blue;
     };
+    // Gives the drawn words of [from, to) their alpha. Eight words a step: the compiler makes that
+    // two vector operations, and stores in pairs go faster than one at a time.
     auto opaque_run = [&](std::size_t row, std::int64_t from, std::int64_t to) {
-        std::uint32_t* p = canvas.pixels + row;
-        for (std::int64_t x = from; x < to; ++x)
-            p[x] |= 0xFF000000u;
+        if (from >= to) return;
+        std::uint32_t* p = canvas.pixels + row + from;
+        std::uint32_t* const end = canvas.pixels + row + to;
+        for (; end - p >= 8; p += 8) {
+            for (int k = 0; k < 8; ++k)
+                p[k] |= 0xFF000000u;
+        }
+        for (; p < end; ++p)
+            *p |= 0xFF000000u;
     };
     auto px_of = [&](std::int64_t x) { return std::fabs(static_cast<float>(x) + 0.5f - cx); };
 
@@ -770,11 +779,41 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
         least_true(split, end_col, guess_at(cx + mid_reach - 0.5, split, end_col),
                    [&](std::int64_t x) { return !in_mid(x); });
 
+    // The panel's edges are whole pixels, so its centre lies on a half pixel and pixel k's mirror
+    // m - k (m = left + right - 1, and likewise for rows) has the same px, bit for bit (k + 0.5,
+    // the centre and their difference are multiples of 0.5, exact below 2^22): the same coverage.
+    // Where the canvas cuts the panel evenly, mirror columns and rows are worked out once; the
+    // columns only when the mid columns are their own mirror too (not so for a centre column that
+    // lies outside them: a narrow panel of odd width).
+    const std::int64_t mirror_x = std::int64_t{panel.left} + panel.right - 1;
+    const std::int64_t mirror_y = std::int64_t{panel.top} + panel.bottom - 1;
+    const bool mirror_cols =
+        first_col + end_col - 1 == mirror_x && mid_to == mirror_x - mid_from + 1;
+    const bool mirror_rows = first_row + end_row - 1 == mirror_y;
+
+    // A coverage used for many pixels, with the last word shaded by it, before and after: the
+    // system draws the same fill over long stretches, and the same word with the same coverage
+    // shades alike.
+    struct Kept {
+        Cover cover{0.0f, 0.0f};
+        bool seen = false;
+        std::uint32_t before = 0, after = 0;
+    };
+    auto shade_kept = [&](std::size_t i, Kept& k) {
+        const std::uint32_t before = canvas.pixels[i];
+        if (k.seen && before == k.before) {
+            canvas.pixels[i] = k.after;
+            return;
+        }
+        shade(i, k.cover);
+        k = {k.cover, true, before, canvas.pixels[i]};
+    };
+
     // A row other than the straight sides': from each end, the uncovered run (found), then the
     // formula pixel by pixel up to the first covered pixel or the mid columns; then the mid
     // columns with their one coverage. A covered pixel met on either side means the mid columns
     // are covered too (their px is smaller), and so is everything between.
-    auto corner_row = [&](std::size_t row, float py) {
+    auto corner_row = [&](std::span<const std::size_t> rows, float py) {
         const float qy = q_of(py, half_h);
         const double reach =
             qy > 0.0f
@@ -782,31 +821,55 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
                 : r + 0.5;
         const double edge = static_cast<double>(half_w) - r + reach;
         auto outside = [&](std::int64_t x) { return cover(px_of(x), py).outer == 0.0f; };
+        auto zero = [&](std::int64_t from, std::int64_t to) {
+            for (std::size_t row : rows) {
+                std::fill(canvas.pixels + row + from, canvas.pixels + row + to, 0u);
+            }
+        };
+        auto opaque = [&](std::int64_t from, std::int64_t to) {
+            for (std::size_t row : rows)
+                opaque_run(row, from, to);
+        };
+        // With mirror columns the left end's work stands for the right end's too.
+        auto shade_both = [&](std::int64_t x, Cover c) {
+            for (std::size_t row : rows) {
+                shade(row + static_cast<std::size_t>(x), c);
+                if (mirror_cols) shade(row + static_cast<std::size_t>(mirror_x - x), c);
+            }
+        };
         std::int64_t x =
             least_true(first_col, mid_from, guess_at(cx - edge - 0.5, first_col, mid_from),
                        [&](std::int64_t k) { return !outside(k); });
-        std::fill(canvas.pixels + row + first_col, canvas.pixels + row + x, 0u);
+        zero(first_col, x);
+        if (mirror_cols) zero(mirror_x - x + 1, end_col);
         for (; x < mid_from; ++x) {
             const Cover c = cover(px_of(x), py);
             if (c.full()) break;
-            shade(row + static_cast<std::size_t>(x), c);
+            shade_both(x, c);
         }
-        opaque_run(row, x, mid_from);
-        x = least_true(mid_to, end_col, guess_at(cx + edge - 0.5, mid_to, end_col), outside);
-        std::fill(canvas.pixels + row + x, canvas.pixels + row + end_col, 0u);
-        for (--x; x >= mid_to; --x) {
-            const Cover c = cover(px_of(x), py);
-            if (c.full()) break;
-            shade(row + static_cast<std::size_t>(x), c);
+        opaque(x, mid_from);
+        if (mirror_cols) {
+            opaque(mid_to, mirror_x - x + 1);
+        } else {
+            x = least_true(mid_to, end_col, guess_at(cx + edge - 0.5, mid_to, end_col), outside);
+            zero(x, end_col);
+            for (--x; x >= mid_to; --x) {
+                const Cover c = cover(px_of(x), py);
+                if (c.full()) break;
+                shade_both(x, c);
+            }
+            opaque(mid_to, x + 1);
         }
-        opaque_run(row, mid_to, x + 1);
         if (mid_from < mid_to) {
             const Cover c = cover(px_of(mid_from), py);
             if (c.full()) {
-                opaque_run(row, mid_from, mid_to);
+                opaque(mid_from, mid_to);
             } else {
-                for (std::int64_t k = mid_from; k < mid_to; ++k) {
-                    shade(row + static_cast<std::size_t>(k), c);
+                for (std::size_t row : rows) {
+                    Kept mid{c};
+                    for (std::int64_t k = mid_from; k < mid_to; ++k) {
+                        shade_kept(row + static_cast<std::size_t>(k), mid);
+                    }
                 }
             }
         }
@@ -815,14 +878,7 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
     // The rows of the straight sides share their coverage column by column: the covered run
     // [side_from, side_to) and the coverages of the few pixels at either end, taken from the
     // first such row. When the ends are too wide to keep, each such row is done as a corner row.
-    // A kept column also remembers its last word before and after: down the sides the system
-    // draws the same fill row after row, and the same word with the same coverage shades alike.
     constexpr std::int64_t kept_max = 32;
-    struct Kept {
-        Cover cover{0.0f, 0.0f};
-        bool seen = false;
-        std::uint32_t before = 0, after = 0;
-    };
     Kept kept_left[kept_max];
     Kept kept_right[kept_max];  // from the right end inwards
     std::int64_t side_from = 0;
@@ -847,23 +903,17 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
         side_to = z + 1;
         return Keeping::yes;
     };
-    auto shade_kept = [&](std::size_t i, Kept& k) {
-        const std::uint32_t before = canvas.pixels[i];
-        if (k.seen && before == k.before) {
-            canvas.pixels[i] = k.after;
-            return;
-        }
-        shade(i, k.cover);
-        k = {k.cover, true, before, canvas.pixels[i]};
-    };
-
     for (std::int64_t y = first_row; y < end_row; ++y) {
         const float py = std::fabs(static_cast<float>(y) + 0.5f - cy);
         const std::size_t row = static_cast<std::size_t>(y * canvas.width);
         const bool side_row = q_of(py, half_h) <= 0.0f && q_of(py, inner_h) <= 0.0f;
         if (side_row && keeping == Keeping::not_yet) keeping = keep(py);
         if (!side_row || keeping == Keeping::no) {
-            corner_row(row, py);
+            // The lower half's corner rows were done with their mirrors in the upper half.
+            const std::int64_t twin = mirror_y - y;
+            if (mirror_rows && twin < y) continue;
+            const std::size_t both[2] = {row, static_cast<std::size_t>(twin * canvas.width)};
+            corner_row(std::span<const std::size_t>(both, mirror_rows && twin > y ? 2 : 1), py);
             continue;
         }
         for (std::int64_t x = first_col; x < side_from; ++x) {
