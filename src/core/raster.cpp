@@ -1,6 +1,8 @@
-// The dock's software rasteriser. Every shape walks its bounding box (cut to the canvas, which
-// changes nothing because Blend skips outside pixels anyway) and blends a coverage made of
-// one-pixel linear ramps measured from the pixel centre.
+// The dock's software rasteriser. Every shape blends, over its bounding box cut to the canvas
+// (which changes nothing because Blend skips outside pixels anyway), a coverage made of one-pixel
+// linear ramps measured from the pixel centre. The formulas are worked out only near the edges:
+// where a coverage is exactly 0 or 1 the pixels are skipped or filled, found without a margin
+// (see "The shortcuts" below), so every word comes out as the formula at each pixel would give.
 #include "core/raster.hpp"
 
 #include <algorithm>
