@@ -1,43 +1,19 @@
 // One open-panel paint at scale 1.5 with every kind of gauge: building its description, the shape
-// pass over the window-sized buffer and a memset of that buffer as the floor; and an unchanged
-// timer paint (build the gauges, compare the signature, draw nothing).
+// pass over the window-sized buffer (whole and by kind of shape: bench/cairo.cpp draws the same
+// shapes with cairo) and a memset of that buffer as the floor; and an unchanged timer paint (build
+// the gauges, compare the signature, draw nothing).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
-#include "core/frame.hpp"
-#include "core/gauges.hpp"
-#include "core/scene.hpp"
-#include "sample.hpp"
+#include "panel.hpp"
 
 namespace brim {
 namespace {
 
-constexpr float bench_scale = 1.5f;
-
-struct OpenPanel {
-    MetricsSnapshot snapshot = test::every_kind_snapshot();
-    Settings settings;
-    std::vector<Gauge> gauges;
-    std::vector<Monitor> monitors{{{0, 0, 2880, 1620}, {0, 0, 2880, 1560}}};
-    SceneInput input;
-
-    OpenPanel() {
-        gauges = build_gauges(snapshot);
-        input.scale = bench_scale;
-        input.flow = Flow::column;
-        input.panel_open = true;
-        input.row_pitch = row_pitch_for(gauges);
-        const HandlePosition at = clamp_position({}, bench_scale, monitors);
-        input.placement = place_window({Flow::column, bench_scale, true, at.x, at.y,
-                                        static_cast<std::int32_t>(gauges.size()), input.row_pitch},
-                                       monitors);
-        input.gauges = gauges;
-        input.icon_size = paint_sizes(bench_scale).icon;
-        input.worst_level = worst_level(snapshot, settings, true);
-    }
-};
+using bench::OpenPanel;
+using bench::Shapes;
 
 void describe_open_panel(benchmark::State& state) {
     const OpenPanel panel;
@@ -48,19 +24,26 @@ void describe_open_panel(benchmark::State& state) {
 }
 BENCHMARK(describe_open_panel);
 
-void shape_pass_open_panel(benchmark::State& state) {
+// Our rasteriser on the shapes of one kind, drawn again and again over the frame as the system's
+// fill leaves it.
+void ours(benchmark::State& state, Shapes shapes) {
     const OpenPanel panel;
     const Scene scene = build_scene(panel.input);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(scene.width) * scene.height);
+    const Scene part = bench::only(scene, shapes);
+    std::vector<std::uint32_t> pixels = bench::filled_frame(scene);
     Canvas canvas{pixels.data(), scene.width, scene.height, pixels.size()};
-    draw_shape_layer(scene, canvas);  // the fill the system leaves, once
     for (auto _ : state) {
-        draw_shapes(scene, canvas);
+        draw_shapes(part, canvas);
         benchmark::ClobberMemory();
     }
     state.counters["pixels"] = static_cast<double>(pixels.size());
 }
-BENCHMARK(shape_pass_open_panel);
+BENCHMARK_CAPTURE(ours, all, Shapes::all)->ComputeStatistics("min", bench::fastest);
+BENCHMARK_CAPTURE(ours, panel_pass, Shapes::panel_pass)->ComputeStatistics("min", bench::fastest);
+BENCHMARK_CAPTURE(ours, rings, Shapes::rings)->ComputeStatistics("min", bench::fastest);
+BENCHMARK_CAPTURE(ours, arcs, Shapes::arcs)->ComputeStatistics("min", bench::fastest);
+BENCHMARK_CAPTURE(ours, disc, Shapes::disc)->ComputeStatistics("min", bench::fastest);
+BENCHMARK_CAPTURE(ours, bar, Shapes::bar)->ComputeStatistics("min", bench::fastest);
 
 void memset_floor_open_panel(benchmark::State& state) {
     const OpenPanel panel;
@@ -72,16 +55,17 @@ void memset_floor_open_panel(benchmark::State& state) {
     }
     state.counters["pixels"] = static_cast<double>(pixels.size());
 }
-BENCHMARK(memset_floor_open_panel);
+BENCHMARK(memset_floor_open_panel)->ComputeStatistics("min", bench::fastest);
 
 // The timer's common case: the panel is open, nothing changed, the paint ends at the signature.
 void unchanged_paint(benchmark::State& state) {
     const OpenPanel panel;
-    FrameCache last{scale_percent(bench_scale), true, false, panel.input.worst_level, panel.gauges};
+    FrameCache last{scale_percent(bench::open_panel_scale), true, false, panel.input.worst_level,
+                    panel.gauges};
     for (auto _ : state) {
         std::vector<Gauge> gauges = build_gauges(panel.snapshot);
         remove_hidden(gauges, panel.settings);
-        FrameCache now{scale_percent(bench_scale), true, panel.settings.pinned,
+        FrameCache now{scale_percent(bench::open_panel_scale), true, panel.settings.pinned,
                        worst_level(panel.snapshot, panel.settings, true), std::move(gauges)};
         benchmark::DoNotOptimize(same_frame(last, now));
     }

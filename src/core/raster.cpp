@@ -1,10 +1,16 @@
-// The dock's software rasteriser. Every shape walks its bounding box (cut to the canvas, which
-// changes nothing because Blend skips outside pixels anyway) and blends a coverage made of
-// one-pixel linear ramps measured from the pixel centre.
+// The dock's software rasteriser. Every shape blends, over its bounding box cut to the canvas
+// (which changes nothing because Blend skips outside pixels anyway), a coverage made of one-pixel
+// linear ramps measured from the pixel centre. The formulas are worked out only near the edges:
+// where a coverage is exactly 0 or 1 the pixels are skipped or filled, found without a margin
+// (see "The shortcuts" below), so every word comes out as the formula at each pixel would give.
 #include "core/raster.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <span>
 
 #include "core/number.hpp"
 
@@ -18,13 +24,14 @@ float clamp01(float v) {
 }
 
 // Nearest integer, halves away from zero, as an unsigned byte (below 0 gives 0, above 255 gives
-// 255, NaN gives 0). Worked out without the C library's round, which is a call on most targets:
-// below 255 the fraction v - trunc(v) is exact, so this is the same rounding bit for bit.
+// 255, NaN gives 0). Worked out without the C library's round, which is a call on most targets,
+// and without branches, which the ramps' pixels would mispredict: clamped to [0, 255] first (NaN
+// fails the comparison and gives 0), the fraction v - trunc(v) is exact, so this is the same
+// rounding bit for bit.
 std::uint32_t to_byte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 254.5f) return 255;
-    const auto whole = static_cast<std::uint32_t>(v);
-    return whole + (v - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+    const float t = std::min(255.0f, std::max(0.0f, v));
+    const auto whole = static_cast<std::uint32_t>(t);
+    return whole + (t - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
 }
 
 // hypot and atan2 of floats, worked out in double and rounded once to float. The square root of
@@ -61,12 +68,6 @@ Span round_box(float centre, float radius, std::int32_t limit) {
     return cut(trunc_i32(centre - radius - 1.0f), trunc_i32(centre + radius + 1.0f), limit);
 }
 
-float ring_coverage(float r, float w, float d) {
-    const float inner = clamp01(w - r + d + 0.5f);
-    const float outer = clamp01(r - d + 0.5f);
-    return inner * outer;
-}
-
 // Signed distance from a rounded rectangle's edge, given the pixel's distances from the centre
 // and the rectangle's half sizes.
 float rounded_rect_distance(float px, float py, float half_w, float half_h, float r) {
@@ -84,13 +85,12 @@ float edge_coverage(std::int64_t k, float lo, float hi) {
 
 }  // namespace
 
-void blend(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint32_t colour, float coverage) {
-    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+namespace {
+
+// Blend's arithmetic on one word, for the shapes that already know the pixel is on the canvas.
+inline void blend_word(std::uint32_t& word, std::uint32_t colour, float coverage) {
     if (!(coverage > 0.0f)) return;
-    const std::size_t i = static_cast<std::size_t>(x) +
-                          static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width);
-    if (i >= canvas.length) return;
-    const std::uint32_t d = canvas.pixels[i];
+    const std::uint32_t d = word;
     const float c = coverage;
     const float e = 1.0f - c;
     auto mix = [&](std::uint32_t under, std::uint32_t over) {
@@ -100,14 +100,30 @@ void blend(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint32_t colour,
     const std::uint32_t r = mix(channel(d, 16), channel(colour, 16));
     const std::uint32_t g = mix(channel(d, 8), channel(colour, 8));
     const std::uint32_t b = mix(channel(d, 0), channel(colour, 0));
-    canvas.pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    word = (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+}  // namespace
+
+void blend(Canvas& canvas, std::int32_t x, std::int32_t y, std::uint32_t colour, float coverage) {
+    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+    if (!(coverage > 0.0f)) return;
+    const std::size_t i = static_cast<std::size_t>(x) +
+                          static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width);
+    if (i >= canvas.length) return;
+    blend_word(canvas.pixels[i], colour, coverage);
 }
 
 namespace {
 
-// Blends every pixel of the circle's box with the coverage that `cover` gives for the pixel
-// centre's offset (dx, dy) from the centre and its distance d. One distance for every circle
-// shape, so that a full arc and a ring come out the same word for word.
+std::uint32_t opaque(std::uint32_t colour) {
+    return 0xFF000000u | (colour & 0xFFFFFFu);
+}
+
+// The plain way to draw a round shape: every pixel of the circle's box blended with the coverage
+// that `cover` gives for the pixel centre's offset (dx, dy) from the centre and its distance d.
+// One distance for every circle shape, so that a full arc and a ring come out the same word for
+// word. The shortcuts below fall back to this for inputs they do not handle.
 template <typename Cover>
 void shade_circle(Canvas& canvas, float cx, float cy, float radius, std::uint32_t colour,
                   Cover cover) {
@@ -123,30 +139,503 @@ void shade_circle(Canvas& canvas, float cx, float cy, float radius, std::uint32_
     }
 }
 
+// The shortcuts. Each coverage formula gives exactly 0 outside its shape and exactly 1 inside,
+// and Blend with 0 changes nothing while Blend with 1 stores the opaque colour whatever was
+// there. So a shape needs its formula only near its edges: the pixels between are skipped or
+// filled. The runs are found exactly, never by a margin: along a row the distance of the pixel
+// centres, as worked out here (dx by one float subtraction, its square and the sum in double,
+// the root rounded to float), falls and then rises, because every one of those steps rounds
+// monotonically; and each radial factor of a coverage rises or falls with the distance. So the
+// set of pixels of a row on which a factor is 0, or 1, is a run whose ends are found by testing
+// the very expressions of the formula at the pixels themselves.
+
+// The least k in [lo, hi] at which `holds` is true, for a test that is false and then true along
+// [lo, hi) (hi when it never is: `holds` is not asked there). The search starts at `guess` and
+// steps away from it by doubling strides, then halves the bracket: a handful of tests when the
+// guess is good, the exact answer whatever the guess.
+template <typename Test>
+std::int64_t least_true(std::int64_t lo, std::int64_t hi, std::int64_t guess, Test holds) {
+    auto grow = [](std::int64_t step) { return step < (std::int64_t{1} << 60) ? step * 2 : step; };
+    guess = std::clamp(guess, lo, hi);
+    std::int64_t no = lo - 1;  // a position known to fail (lo - 1 stands for "none")
+    std::int64_t yes = hi;     // a position known to hold (hi stands for "none")
+    if (guess < hi && !holds(guess)) {
+        no = guess;
+        for (std::int64_t step = 1;; step = grow(step)) {
+            const std::int64_t k = hi - no > step ? no + step : hi;
+            if (k == hi || holds(k)) {
+                yes = k;
+                break;
+            }
+            no = k;
+        }
+    } else {
+        yes = guess;
+        for (std::int64_t step = 1; yes > lo; step = grow(step)) {
+            const std::int64_t k = yes - lo > step ? yes - step : lo;
+            if (!holds(k)) {
+                no = k;
+                break;
+            }
+            yes = k;
+        }
+        if (yes == lo) return lo;
+    }
+    while (yes - no > 1) {
+        const std::int64_t mid = no + (yes - no) / 2;
+        (holds(mid) ? yes : no) = mid;
+    }
+    return yes;
+}
+
+// About the first pixel at or after the real position v, as a guess for least_true within
+// [lo, hi] (lo >= 0). Only a guess: rounding up by truncation is near enough.
+std::int64_t guess_at(double v, std::int64_t lo, std::int64_t hi) {
+    if (!(v > static_cast<double>(lo))) return lo;
+    if (!(v < static_cast<double>(hi))) return hi;
+    return static_cast<std::int64_t>(v) + 1;
+}
+
+// The least distance (a float, 0 to infinity) at which `holds` is true, for a test that fails
+// and then holds as the distance grows. Non-negative floats are ordered as their bit patterns.
+template <typename Test>
+float least_distance(float guess, Test holds) {
+    const std::int64_t infinity =
+        std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+    const std::int64_t start = guess > 0.0f ? std::bit_cast<std::uint32_t>(guess) : 0;
+    const std::int64_t bits = least_true(
+        0, infinity, std::min(start, infinity),
+        [&](std::int64_t b) { return holds(std::bit_cast<float>(static_cast<std::uint32_t>(b))); });
+    return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+}
+
+// The least squared distance s (a double) whose distance float(sqrt(s)) is at least t: so a
+// pixel's distance is below t exactly when its squared distance is below this. The answer lies
+// next to the square of the midpoint between t and the float before it.
+double least_square(float t) {
+    if (!(t > 0.0f)) return 0.0;
+    const double below = std::nextafter(t, 0.0f);
+    const double mid = (below + static_cast<double>(t)) * 0.5;
+    const std::int64_t infinity =
+        std::bit_cast<std::int64_t>(std::numeric_limits<double>::infinity());
+    const std::int64_t start = std::min(std::bit_cast<std::int64_t>(mid * mid), infinity);
+    const std::int64_t bits = least_true(0, infinity, start, [&](std::int64_t b) {
+        return static_cast<float>(std::sqrt(std::bit_cast<double>(b))) >= t;
+    });
+    return std::bit_cast<double>(bits);
+}
+
+float inner_coverage(float r, float w, float d) {
+    return clamp01(w - r + d + 0.5f);
+}
+float outer_coverage(float r, float d) {
+    return clamp01(r - d + 0.5f);
+}
+float ring_coverage(float r, float w, float d) {
+    return inner_coverage(r, w, d) * outer_coverage(r, d);
+}
+
+// Bounds on the squared distance s of a pixel centre within which a round shape's radial
+// coverage is certainly 0 (s < hole, s >= outside) or certainly 1 (full_from <= s < full_to);
+// anywhere else the formula decides. Always hole <= full_from <= full_to <= outside.
+struct RadialBounds {
+    double hole = 0.0;
+    double full_from = 0.0;
+    double full_to = 0.0;
+    double outside = 0.0;
+    float hole_distance = 0.0f;     // the least distance at which the inner factor is above 0
+    float outside_distance = 0.0f;  // the least distance at which the outer factor is 0
+};
+
+// The bounds of an annulus whose inner factor is above 0 from `hole` and 1 from `full_from`
+// (distances), and whose outer factor is below 1 from r - 0.5 and 0 from r + 0.5 (found exactly).
+RadialBounds radial_bounds(float r, float hole, float full_from) {
+    const float full_to =
+        least_distance(r - 0.5f, [&](float d) { return outer_coverage(r, d) < 1.0f; });
+    const float outside =
+        least_distance(r + 0.5f, [&](float d) { return outer_coverage(r, d) <= 0.0f; });
+    RadialBounds b{least_square(hole),
+                   least_square(full_from),
+                   least_square(full_to),
+                   least_square(outside),
+                   hole,
+                   outside};
+    // No run of full pixels when the ramps overlap, and nothing at all when the hole reaches past
+    // the outer edge.
+    if (b.full_from >= b.full_to) b.full_from = b.full_to = b.hole;
+    if (b.hole >= b.outside) b.hole = b.full_from = b.full_to = b.outside;
+    return b;
+}
+
+RadialBounds ring_bounds(float r, float w) {
+    const float hole =
+        least_distance(r - w - 0.5f, [&](float d) { return inner_coverage(r, w, d) > 0.0f; });
+    const float full_from =
+        least_distance(r - w + 0.5f, [&](float d) { return inner_coverage(r, w, d) >= 1.0f; });
+    return radial_bounds(r, hole, full_from);
+}
+
+RadialBounds disc_bounds(float r) {
+    return radial_bounds(r, 0.0f, 0.0f);
+}
+
+// The shortcuts keep to inputs on which the reasoning above holds without a second thought:
+// finite numbers no larger than 2^22 (far beyond any window), and a canvas whose length covers
+// its rows. Anything else is drawn the plain way.
+bool modest(std::initializer_list<float> values) {
+    for (float v : values) {
+        if (!(std::fabs(v) <= 4194304.0f)) return false;
+    }
+    return true;
+}
+bool whole(const Canvas& canvas) {
+    return canvas.pixels != nullptr && canvas.width > 0 && canvas.height > 0 &&
+           canvas.length >=
+               static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height);
+}
+
+// The mirror image of pixel k across a centre c: c - (k + 0.5) = (m - k + 0.5) - c with
+// m = 2c - 1, exactly when 2c is a whole number and everything stays below 2^22 (then k + 0.5,
+// m - k + 0.5, c and both differences are multiples of 0.5 that floats hold exactly). Then the
+// two pixels have opposite offsets and the same squared distance. `none` when c is not such.
+struct Mirror {
+    std::int64_t m = 0;
+    bool none = true;
+};
+Mirror mirror_of(float c, std::int32_t limit) {
+    constexpr float reach = 4194304.0f;  // 2^22
+    const float twice = c * 2.0f;
+    if (!(std::fabs(c) < reach) || limit >= 4194304 || twice != std::trunc(twice)) return {};
+    return {static_cast<std::int64_t>(twice) - 1, false};
+}
+
+// Walks the rows of a round shape's box. For each row it calls row(y, twin_y, dy), then
+// edge(x, twin_x, dx, s) for every pixel the formula must decide (s: its squared distance) and
+// fill(first, end) for each run of pixels certainly covered; the pixels certainly outside, and
+// those of the hole, are not visited. A twin is the mirror pixel or row (-1 when there is none)
+// with the same squared distances, which the callbacks treat alike; with `mirrored` false there
+// are none.
+//
+// Each row is split at the first pixel whose dx is not negative: left of it the distance falls as
+// x grows, from it on it rises. So the walk finds the first pixel inside the outer bound, goes
+// right classing each pixel by its squared distance (finding the end of a covered run at once),
+// jumps over the hole when it meets it, and stops at the outer bound on the right. With mirror
+// columns the left part's walk stands for the right part too, which is then walked only where it
+// has pixels that are no twin of the left part's.
+template <typename Row, typename Edge, typename Fill>
+void walk_round(const Canvas& canvas, float cx, float cy, float radius, const RadialBounds& b,
+                bool mirrored, Row row, Edge edge, Fill fill) {
+    const Span rows = round_box(cy, radius, canvas.height);
+    const Span cols = round_box(cx, radius, canvas.width);
+    if (cols.first > cols.last) return;
+    const std::int64_t first = cols.first;
+    const std::int64_t end = cols.last + 1;
+    auto dx_of = [&](std::int64_t x) { return static_cast<float>(x) + 0.5f - cx; };
+    const std::int64_t split = least_true(first, end, guess_at(cx - 0.5, first, end),
+                                          [&](std::int64_t x) { return dx_of(x) >= 0.0f; });
+    const Mirror mirror_x = mirrored ? mirror_of(cx, canvas.width) : Mirror{};
+    const Mirror mirror_y = mirrored ? mirror_of(cy, canvas.height) : Mirror{};
+    // The right part's pixels that are twins of the left part's: [twins_from, twins_to).
+    const std::int64_t twins_from =
+        mirror_x.none ? end : std::clamp(mirror_x.m - split + 1, split, end);
+    const std::int64_t twins_to =
+        mirror_x.none ? end : std::clamp(mirror_x.m - first + 1, twins_from, end);
+    auto twin_x = [&](std::int64_t x) {
+        const std::int64_t t = mirror_x.m - x;
+        return !mirror_x.none && t >= twins_from && t < twins_to ? t : std::int64_t{-1};
+    };
+    for (std::int64_t y = rows.first; y <= rows.last; ++y) {
+        // A row below its mirror row was done with it.
+        std::int64_t twin_y = mirror_y.none ? -1 : mirror_y.m - y;
+        if (twin_y >= rows.first && twin_y < y) continue;
+        if (twin_y <= y || twin_y > rows.last) twin_y = -1;
+        const float dy = static_cast<float>(y) + 0.5f - cy;
+        const double dy2 = static_cast<double>(dy) * dy;
+        if (!(dy2 < b.outside)) continue;  // s >= dy2 for every pixel of the row
+        row(y, twin_y, dy);
+        auto s_of = [&](std::int64_t x) {
+            const double dx = dx_of(x);
+            return dx * dx + dy2;
+        };
+        auto reach = [&](double bound) { return std::sqrt(std::max(0.0, bound - dy2)); };
+        // The first pixel of [from, to) at which the squared distance is below the bound (left
+        // part: it falls) or no longer below it (right part: it rises).
+        auto below_from = [&](std::int64_t from, std::int64_t to, double bound) {
+            return least_true(from, to, guess_at(cx - reach(bound) - 0.5, from, to),
+                              [&](std::int64_t x) { return s_of(x) < bound; });
+        };
+        auto not_below_from = [&](std::int64_t from, std::int64_t to, double bound) {
+            return least_true(from, to, guess_at(cx + reach(bound) - 0.5, from, to),
+                              [&](std::int64_t x) { return !(s_of(x) < bound); });
+        };
+        auto fill_with_twins = [&](std::int64_t from, std::int64_t to) {
+            fill(from, to);
+            if (mirror_x.none) return;
+            const std::int64_t a = std::max(mirror_x.m - to + 1, twins_from);
+            const std::int64_t z = std::min(mirror_x.m - from + 1, twins_to);
+            if (a < z) fill(a, z);
+        };
+        // The left part, up to the split or the hole.
+        std::int64_t x = below_from(first, split, b.outside);
+        bool hole = false;
+        while (x < split) {
+            const double s = s_of(x);
+            if (s < b.hole) {
+                hole = true;
+                break;
+            }
+            if (s >= b.full_from && s < b.full_to) {
+                const std::int64_t to = below_from(x + 1, split, b.full_from);
+                fill_with_twins(x, to);
+                x = to;
+            } else {
+                edge(x, twin_x(x), dx_of(x), s);
+                ++x;
+            }
+        }
+        // The right part from `from` to `to`, past the hole first when the left part met it.
+        auto right = [&](std::int64_t from, std::int64_t to, bool past_hole) {
+            x = past_hole ? not_below_from(from, to, b.hole) : from;
+            while (x < to) {
+                const double s = s_of(x);
+                if (!(s < b.outside)) break;
+                // The hole and the inner ramp come before the covered run, the outer ramp after.
+                if (s >= b.full_from) {
+                    if (s < b.full_to) {
+                        const std::int64_t run_to = not_below_from(x + 1, to, b.full_to);
+                        fill(x, run_to);
+                        x = run_to;
+                        continue;
+                    }
+                } else if (s < b.hole) {
+                    ++x;  // only where the left part had no hole pixel to jump from
+                    continue;
+                }
+                edge(x, std::int64_t{-1}, dx_of(x), s);
+                ++x;
+            }
+        };
+        if (mirror_x.none) {
+            right(split, end, hole);
+        } else {
+            right(split, twins_from, hole);
+            right(twins_to, end, hole);
+        }
+    }
+}
+
+// A pixel's distance from its squared distance: the same float as hypot_f(dx, dy), whose zero
+// sides give |dy| or |dx|, which is what the root of an exact square gives too.
+float distance_of(double s) {
+    return static_cast<float>(std::sqrt(s));
+}
+
+std::uint32_t* row_of(Canvas& canvas, std::int64_t y) {
+    return canvas.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width);
+}
+
+// A ring or a disc: the formula at the edges, the opaque colour in between; mirror pixels and
+// rows share their coverage.
+template <typename Cover>
+void draw_round(Canvas& canvas, float cx, float cy, float radius, const RadialBounds& b,
+                std::uint32_t colour, Cover cover) {
+    const std::uint32_t word = opaque(colour);
+    std::uint32_t* row = nullptr;
+    std::uint32_t* twin_row = nullptr;
+    walk_round(
+        canvas, cx, cy, radius, b, true,
+        [&](std::int64_t y, std::int64_t twin_y, float) {
+            row = row_of(canvas, y);
+            twin_row = twin_y >= 0 ? row_of(canvas, twin_y) : nullptr;
+        },
+        [&](std::int64_t x, std::int64_t twin_x, float, double s) {
+            const float c = cover(distance_of(s));
+            blend_word(row[x], colour, c);
+            if (twin_x >= 0) blend_word(row[twin_x], colour, c);
+            if (twin_row) {
+                blend_word(twin_row[x], colour, c);
+                if (twin_x >= 0) blend_word(twin_row[twin_x], colour, c);
+            }
+        },
+        [&](std::int64_t from, std::int64_t to) {
+            std::fill(row + from, row + to, word);
+            if (twin_row) std::fill(twin_row + from, twin_row + to, word);
+        });
+}
+
+// The arc's angular factor without its atan2, where the answer is certain.
+//
+// The formula's angle θ (float of a double atan2, plus the float 2π when negative) is within
+// 1e-6 of the true angle of the pixel centre in [0, 2π), for an atan2 accurate to 1e-9 that has
+// the sign of its first argument (any C library's): 2e-7 from rounding to float, 1.8e-7 from the
+// float 2π, 2.4e-7 from rounding the sum. The distance d is within a relative 1e-7 of the true
+// one. With a margin m = 1/16 of a pixel: a pixel whose true angle lies in [α, sweep - α], where
+// α = (0.5 + m) / d_min and d_min bounds the true distance of every pixel the radial coverage
+// does not rule out, has θ·d and (sweep - θ)·d of at least 0.5 + m - 1e-6·d, less a relative
+// 3e-7 of rounding; that stays above 0.5 for distances up to 4096, so both factors are exactly 1.
+// A pixel whose true angle lies in [sweep + α, 2π) has (sweep - θ)·d at most -0.5 by the same
+// count, so the end factor and the coverage are exactly 0. Everything else takes the formula.
+//
+// Those two sectors are tested without angles: a pixel lies clockwise of the ray at angle φ,
+// within half a turn, when dx·cos φ + dy·sin φ >= 0 (that is d·sin(θ - φ)). Worked out in double,
+// with cos and sin within 1e-9 and the sum within 1e-15·d, that test can be wrong only for a pixel
+// within 2e-9 of the ray's direction when d >= 1; so the sectors are narrowed by 1e-8 on each
+// side, and one narrower than 1e-6 is taken as empty (so that neither test can wrap round). Along
+// a row the side of each ray changes once, so its test comes down to one cut per row.
+constexpr double arc_margin = 1.0 / 16.0;
+constexpr double sector_slack = 1e-8;
+constexpr float arc_shortcut_reach = 4096.0f;
+
+struct Ray {
+    double cos_a = 1.0;
+    double sin_a = 0.0;
+};
+Ray ray_at(double angle) {
+    return {std::cos(angle), std::sin(angle)};
+}
+
+// The pixels of a row from `cut` on (rising) or before it.
+struct RowCut {
+    std::int64_t cut = 0;
+    bool rising = true;
+    bool has(std::int64_t x) const { return (x >= cut) == rising; }
+};
+
+// A sector [from, to] of directions clockwise from 12 o'clock; for a row, the cuts of its two
+// rays: clockwise of the first (within half a turn) and anticlockwise of the second.
+struct Sector {
+    bool empty = true;
+    bool wide = false;  // over half a turn: in it on either side of its rays, else on both
+    Ray from, to;
+    RowCut a, b;
+
+    bool has(std::int64_t x) const {
+        if (empty) return false;
+        return wide ? (a.has(x) || b.has(x)) : (a.has(x) && b.has(x));
+    }
+};
+Sector sector(double from, double to) {
+    Sector s;
+    from += sector_slack;
+    to -= sector_slack;
+    const double pi = 3.14159265358979323846;
+    if (!(to - from >= 1e-6) || !(to - from <= 2.0 * pi - 1e-6)) return s;
+    s.empty = false;
+    s.wide = to - from > pi;
+    s.from = ray_at(from);
+    s.to = ray_at(to);
+    return s;
+}
+
+// The row's cut of a ray: the pixels where dx·cos + dy·sin is >= 0 (`clockwise`) or <= 0. Along
+// the row dx grows, so the sum grows with x when the cosine is positive and falls when it is
+// negative (each product and the sum round monotonically); so the test holds on a run that starts
+// or ends the row.
+RowCut cut_row(const Ray& ray, bool clockwise, float cx, float dy, std::int64_t first,
+               std::int64_t end) {
+    const double dy_sin = static_cast<double>(dy) * ray.sin_a;
+    auto holds = [&](std::int64_t x) {
+        const double side =
+            static_cast<double>(static_cast<float>(x) + 0.5f - cx) * ray.cos_a + dy_sin;
+        return clockwise ? side >= 0.0 : side <= 0.0;
+    };
+    const bool rising = clockwise ? ray.cos_a >= 0.0 : ray.cos_a <= 0.0;
+    const std::int64_t guess =
+        ray.cos_a != 0.0 ? guess_at(cx - dy_sin / ray.cos_a - 0.5, first, end) : first;
+    if (rising) return {least_true(first, end, guess, holds), true};
+    return {least_true(first, end, guess, [&](std::int64_t x) { return !holds(x); }), false};
+}
+
+float arc_coverage(float r, float w, float fraction, float sweep, float dx, float dy, float d) {
+    const float radial = ring_coverage(r, w, d);
+    if (radial == 0.0f || fraction >= 1.0f) return radial;
+    // The angle from straight up, growing clockwise (screen y grows downwards); times d it is an
+    // arc length, so the straight ends get a one-pixel ramp too.
+    float theta = atan2_f(dx, -dy);
+    if (theta < 0.0f) theta += two_pi;
+    return radial * clamp01((sweep - theta) * d + 0.5f) * clamp01(theta * d + 0.5f);
+}
+
 }  // namespace
 
 void ring(Canvas& canvas, float cx, float cy, float radius, float width, std::uint32_t colour) {
-    shade_circle(canvas, cx, cy, radius, colour,
-                 [&](float, float, float d) { return ring_coverage(radius, width, d); });
+    if (!modest({cx, cy, radius, width}) || !whole(canvas)) {
+        shade_circle(canvas, cx, cy, radius, colour,
+                     [&](float, float, float d) { return ring_coverage(radius, width, d); });
+        return;
+    }
+    draw_round(canvas, cx, cy, radius, ring_bounds(radius, width), colour,
+               [&](float d) { return ring_coverage(radius, width, d); });
 }
 
 void arc(Canvas& canvas, float cx, float cy, float radius, float width, float fraction,
          std::uint32_t colour) {
+    if (fraction >= 1.0f) {
+        ring(canvas, cx, cy, radius, width, colour);
+        return;
+    }
     const float sweep = fraction * two_pi;
-    shade_circle(canvas, cx, cy, radius, colour, [&](float dx, float dy, float d) {
-        const float radial = ring_coverage(radius, width, d);
-        if (radial == 0.0f || fraction >= 1.0f) return radial;
-        // The angle from straight up, growing clockwise (screen y grows downwards); times d it
-        // is an arc length, so the straight ends get a one-pixel ramp too.
-        float theta = atan2_f(dx, -dy);
-        if (theta < 0.0f) theta += two_pi;
-        return radial * clamp01((sweep - theta) * d + 0.5f) * clamp01(theta * d + 0.5f);
-    });
+    if (!modest({cx, cy, radius, width}) || !whole(canvas) || !(fraction > 0.0f)) {
+        shade_circle(canvas, cx, cy, radius, colour, [&](float dx, float dy, float d) {
+            return arc_coverage(radius, width, fraction, sweep, dx, dy, d);
+        });
+        return;
+    }
+    const RadialBounds b = ring_bounds(radius, width);
+    // Every pixel the radial coverage leaves has a true distance of at least d_min.
+    const double d_min = static_cast<double>(b.hole_distance) * (1.0 - 1e-7);
+    const bool shortcut = d_min >= 1.0 && b.outside_distance <= arc_shortcut_reach;
+    const double alpha = (0.5 + arc_margin) / d_min;
+    Sector full, none;  // where the angular factor is certainly 1, and certainly 0
+    if (shortcut) {
+        full = sector(alpha, sweep - alpha);
+        none = sector(sweep + alpha, 2.0 * 3.14159265358979323846);
+    }
+    const Span cols = round_box(cx, radius, canvas.width);
+    const std::uint32_t word = opaque(colour);
+    std::uint32_t* row = nullptr;
+    float dy = 0.0f;
+    auto formula = [&](std::int64_t x, float dx) {
+        blend_word(row[x], colour,
+                   arc_coverage(radius, width, fraction, sweep, dx, dy, hypot_f(dx, dy)));
+    };
+    walk_round(
+        canvas, cx, cy, radius, b, false,
+        [&](std::int64_t y, std::int64_t, float row_dy) {
+            row = row_of(canvas, y);
+            dy = row_dy;
+            for (Sector* s : {&full, &none}) {
+                if (s->empty) continue;
+                s->a = cut_row(s->from, true, cx, dy, cols.first, cols.last + 1);
+                s->b = cut_row(s->to, false, cx, dy, cols.first, cols.last + 1);
+            }
+        },
+        [&](std::int64_t x, std::int64_t, float dx, double s) {
+            if (full.has(x)) {
+                blend_word(row[x], colour, ring_coverage(radius, width, distance_of(s)));
+            } else if (!none.has(x)) {
+                formula(x, dx);
+            }
+        },
+        [&](std::int64_t from, std::int64_t to) {
+            for (std::int64_t x = from; x < to; ++x) {
+                if (full.has(x)) {
+                    row[x] = word;
+                } else if (!none.has(x)) {
+                    formula(x, static_cast<float>(x) + 0.5f - cx);
+                }
+            }
+        });
 }
 
 void disc(Canvas& canvas, float cx, float cy, float radius, std::uint32_t colour) {
-    shade_circle(canvas, cx, cy, radius, colour,
-                 [&](float, float, float d) { return clamp01(radius - d + 0.5f); });
+    if (!modest({cx, cy, radius}) || !whole(canvas)) {
+        shade_circle(canvas, cx, cy, radius, colour,
+                     [&](float, float, float d) { return outer_coverage(radius, d); });
+        return;
+    }
+    draw_round(canvas, cx, cy, radius, disc_bounds(radius), colour,
+               [&](float d) { return outer_coverage(radius, d); });
 }
 
 void bar(Canvas& canvas, float x0, float y0, float x1, float y1) {
@@ -179,6 +668,7 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
     const float border_r = static_cast<float>(channel(border_colour, 16));
     const float border_g = static_cast<float>(channel(border_colour, 8));
     const float border_b = static_cast<float>(channel(border_colour, 0));
+    const std::uint32_t border_word = opaque(border_colour);
 
     const std::int64_t first_row = std::max<std::int64_t>(0, panel.top);
     const std::int64_t end_row = std::min<std::int64_t>(canvas.height, panel.bottom);
@@ -198,11 +688,16 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
     };
     // Outside the rounded shape the word becomes 0; inside it gets the edge coverage as alpha and
     // fades into the border colour across the border band. With both coverages 1 this leaves the
-    // drawn colour, made opaque.
+    // drawn colour, made opaque; with the outer 1 and the inner 0 it is the opaque border colour
+    // (the drawn colour times 0, plus the border times 1, times 1, rounds to the border).
     auto shade = [&](std::size_t i, Cover c) {
         if (i >= canvas.length) return;
         if (c.outer == 0.0f) {
             canvas.pixels[i] = 0;  // the square corners the fill left outside the shape
+            return;
+        }
+        if (c.outer == 1.0f && (c.inner == 1.0f || c.inner == 0.0f)) {
+            canvas.pixels[i] = c.inner == 1.0f ? canvas.pixels[i] | 0xFF000000u : border_word;
             return;
         }
         const std::uint32_t d = canvas.pixels[i];
@@ -216,28 +711,219 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
         const std::uint32_t blue = mix(channel(d, 0), border_b);
         canvas.pixels[i] = (a << 24) | (red << 16) | (green << 8) | blue;
     };
+    // Gives the drawn words of [from, to) their alpha. Eight words a step: the compiler makes that
+    // two vector operations, and stores in pairs go faster than one at a time.
+    auto opaque_run = [&](std::size_t row, std::int64_t from, std::int64_t to) {
+        if (from >= to) return;
+        std::uint32_t* p = canvas.pixels + row + from;
+        std::uint32_t* const end = canvas.pixels + row + to;
+        for (; end - p >= 8; p += 8) {
+            for (int k = 0; k < 8; ++k)
+                p[k] |= 0xFF000000u;
+        }
+        for (; p < end; ++p)
+            *p |= 0xFF000000u;
+    };
+    auto px_of = [&](std::int64_t x) { return std::fabs(static_cast<float>(x) + 0.5f - cx); };
 
+    if (!(r >= 0.5f) || !modest({r, border_width, cx, cy, half_w, half_h}) || !whole(canvas)) {
+        // Along a row the distances grow with px, so the fully covered pixels form one run in
+        // the middle: work out the pixels from both ends until it starts, and only copy inside it.
+        for (std::int64_t y = first_row; y < end_row; ++y) {
+            const float py = std::fabs(static_cast<float>(y) + 0.5f - cy);
+            const std::size_t row = static_cast<std::size_t>(y * canvas.width);
+            std::int64_t left = first_col;
+            std::int64_t right = end_col - 1;
+            for (; left <= right; ++left) {
+                const Cover c = cover(px_of(left), py);
+                if (c.full()) break;
+                shade(row + static_cast<std::size_t>(left), c);
+            }
+            for (; right > left; --right) {
+                const Cover c = cover(px_of(right), py);
+                if (c.full()) break;
+                shade(row + static_cast<std::size_t>(right), c);
+            }
+            for (std::int64_t x = left; x <= right; ++x) {
+                const std::size_t i = row + static_cast<std::size_t>(x);
+                if (i < canvas.length) canvas.pixels[i] |= 0xFF000000u;
+            }
+        }
+        return;
+    }
+    if (first_col >= end_col) return;
+
+    // The shortcuts. Write q = p + r - half for each axis of each shape (outer and inner). A
+    // factor's distance is hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r; when one of
+    // its q is at most 0, that is exactly the other q less r if the other is above 0 (the hypot of
+    // a zero side is the other side, the min is 0), and at most -r otherwise, which with r >= 0.5
+    // makes the factor exactly 1. So a pixel's coverage depends on its column alone in the rows
+    // where both qy are at most 0 (the straight sides), and on its row alone in the columns where
+    // both qx are at most 0 (the straight top and bottom). Such rows repeat the first one's words
+    // pixel for pixel; such columns take one coverage per row.
+    //
+    // Along a row px falls up to `split` and rises from it, and every q, distance and coverage
+    // moves with px one way (each step rounds monotonically): so the columns where both qx are
+    // at most 0 are one run [mid_from, mid_to), the covered pixels one run, and the uncovered
+    // ones a run at each end, all found exactly with the formula's own expressions.
+    auto q_of = [&](float p, float half) { return p + r - half; };
+    auto in_mid = [&](std::int64_t x) {
+        const float px = px_of(x);
+        return q_of(px, half_w) <= 0.0f && q_of(px, inner_w) <= 0.0f;
+    };
+    const std::int64_t split =
+        least_true(first_col, end_col, guess_at(cx - 0.5, first_col, end_col),
+                   [&](std::int64_t x) { return static_cast<float>(x) + 0.5f - cx >= 0.0f; });
+    const double mid_reach = static_cast<double>(std::min(half_w, inner_w)) - r;
+    const std::int64_t mid_from =
+        least_true(first_col, split, guess_at(cx - mid_reach - 0.5, first_col, split), in_mid);
+    const std::int64_t mid_to =
+        least_true(split, end_col, guess_at(cx + mid_reach - 0.5, split, end_col),
+                   [&](std::int64_t x) { return !in_mid(x); });
+
+    // The panel's edges are whole pixels, so its centre lies on a half pixel and pixel k's mirror
+    // m - k (m = left + right - 1, and likewise for rows) has the same px, bit for bit (k + 0.5,
+    // the centre and their difference are multiples of 0.5, exact below 2^22): the same coverage.
+    // Where the canvas cuts the panel evenly, mirror columns and rows are worked out once; the
+    // columns only when the mid columns are their own mirror too (not so for a centre column that
+    // lies outside them: a narrow panel of odd width).
+    const std::int64_t mirror_x = std::int64_t{panel.left} + panel.right - 1;
+    const std::int64_t mirror_y = std::int64_t{panel.top} + panel.bottom - 1;
+    const bool mirror_cols =
+        first_col + end_col - 1 == mirror_x && mid_to == mirror_x - mid_from + 1;
+    const bool mirror_rows = first_row + end_row - 1 == mirror_y;
+
+    // A coverage used for many pixels, with the last word shaded by it, before and after: the
+    // system draws the same fill over long stretches, and the same word with the same coverage
+    // shades alike.
+    struct Kept {
+        Cover cover{0.0f, 0.0f};
+        bool seen = false;
+        std::uint32_t before = 0, after = 0;
+    };
+    auto shade_kept = [&](std::size_t i, Kept& k) {
+        const std::uint32_t before = canvas.pixels[i];
+        if (k.seen && before == k.before) {
+            canvas.pixels[i] = k.after;
+            return;
+        }
+        shade(i, k.cover);
+        k = {k.cover, true, before, canvas.pixels[i]};
+    };
+
+    // A row other than the straight sides': from each end, the uncovered run (found), then the
+    // formula pixel by pixel up to the first covered pixel or the mid columns; then the mid
+    // columns with their one coverage. A covered pixel met on either side means the mid columns
+    // are covered too (their px is smaller), and so is everything between.
+    auto corner_row = [&](std::span<const std::size_t> rows, float py) {
+        const float qy = q_of(py, half_h);
+        const double reach =
+            qy > 0.0f
+                ? std::sqrt(std::max(0.0, (r + 0.5) * (r + 0.5) - static_cast<double>(qy) * qy))
+                : r + 0.5;
+        const double edge = static_cast<double>(half_w) - r + reach;
+        auto outside = [&](std::int64_t x) { return cover(px_of(x), py).outer == 0.0f; };
+        auto zero = [&](std::int64_t from, std::int64_t to) {
+            for (std::size_t row : rows) {
+                std::fill(canvas.pixels + row + from, canvas.pixels + row + to, 0u);
+            }
+        };
+        auto opaque = [&](std::int64_t from, std::int64_t to) {
+            for (std::size_t row : rows)
+                opaque_run(row, from, to);
+        };
+        // With mirror columns the left end's work stands for the right end's too.
+        auto shade_both = [&](std::int64_t x, Cover c) {
+            for (std::size_t row : rows) {
+                shade(row + static_cast<std::size_t>(x), c);
+                if (mirror_cols) shade(row + static_cast<std::size_t>(mirror_x - x), c);
+            }
+        };
+        std::int64_t x =
+            least_true(first_col, mid_from, guess_at(cx - edge - 0.5, first_col, mid_from),
+                       [&](std::int64_t k) { return !outside(k); });
+        zero(first_col, x);
+        if (mirror_cols) zero(mirror_x - x + 1, end_col);
+        for (; x < mid_from; ++x) {
+            const Cover c = cover(px_of(x), py);
+            if (c.full()) break;
+            shade_both(x, c);
+        }
+        opaque(x, mid_from);
+        if (mirror_cols) {
+            opaque(mid_to, mirror_x - x + 1);
+        } else {
+            x = least_true(mid_to, end_col, guess_at(cx + edge - 0.5, mid_to, end_col), outside);
+            zero(x, end_col);
+            for (--x; x >= mid_to; --x) {
+                const Cover c = cover(px_of(x), py);
+                if (c.full()) break;
+                shade_both(x, c);
+            }
+            opaque(mid_to, x + 1);
+        }
+        if (mid_from < mid_to) {
+            const Cover c = cover(px_of(mid_from), py);
+            if (c.full()) {
+                opaque(mid_from, mid_to);
+            } else {
+                for (std::size_t row : rows) {
+                    Kept mid{c};
+                    for (std::int64_t k = mid_from; k < mid_to; ++k) {
+                        shade_kept(row + static_cast<std::size_t>(k), mid);
+                    }
+                }
+            }
+        }
+    };
+
+    // The rows of the straight sides share their coverage column by column: the covered run
+    // [side_from, side_to) and the coverages of the few pixels at either end, taken from the
+    // first such row. When the ends are too wide to keep, each such row is done as a corner row.
+    constexpr std::int64_t kept_max = 32;
+    Kept kept_left[kept_max];
+    Kept kept_right[kept_max];  // from the right end inwards
+    std::int64_t side_from = 0;
+    std::int64_t side_to = 0;
+    enum class Keeping { not_yet, yes, no } keeping = Keeping::not_yet;
+    auto keep = [&](float py) {
+        std::int64_t x = first_col;
+        for (; x < end_col && x - first_col < kept_max; ++x) {
+            const Cover c = cover(px_of(x), py);
+            if (c.full()) break;
+            kept_left[x - first_col].cover = c;
+        }
+        if (x == end_col || !cover(px_of(x), py).full()) return Keeping::no;
+        side_from = x;
+        std::int64_t z = end_col - 1;
+        for (; z > side_from && end_col - 1 - z < kept_max; --z) {
+            const Cover c = cover(px_of(z), py);
+            if (c.full()) break;
+            kept_right[end_col - 1 - z].cover = c;
+        }
+        if (!cover(px_of(z), py).full()) return Keeping::no;
+        side_to = z + 1;
+        return Keeping::yes;
+    };
     for (std::int64_t y = first_row; y < end_row; ++y) {
         const float py = std::fabs(static_cast<float>(y) + 0.5f - cy);
         const std::size_t row = static_cast<std::size_t>(y * canvas.width);
-        auto px_of = [&](std::int64_t x) { return std::fabs(static_cast<float>(x) + 0.5f - cx); };
-        // Along a row the distances grow with px, so the fully covered pixels form one run in the
-        // middle: work out the pixels from both ends until it starts, and only copy inside it.
-        std::int64_t left = first_col;
-        std::int64_t right = end_col - 1;
-        for (; left <= right; ++left) {
-            const Cover c = cover(px_of(left), py);
-            if (c.full()) break;
-            shade(row + static_cast<std::size_t>(left), c);
+        const bool side_row = q_of(py, half_h) <= 0.0f && q_of(py, inner_h) <= 0.0f;
+        if (side_row && keeping == Keeping::not_yet) keeping = keep(py);
+        if (!side_row || keeping == Keeping::no) {
+            // The lower half's corner rows were done with their mirrors in the upper half.
+            const std::int64_t twin = mirror_y - y;
+            if (mirror_rows && twin < y) continue;
+            const std::size_t both[2] = {row, static_cast<std::size_t>(twin * canvas.width)};
+            corner_row(std::span<const std::size_t>(both, mirror_rows && twin > y ? 2 : 1), py);
+            continue;
         }
-        for (; right > left; --right) {
-            const Cover c = cover(px_of(right), py);
-            if (c.full()) break;
-            shade(row + static_cast<std::size_t>(right), c);
+        for (std::int64_t x = first_col; x < side_from; ++x) {
+            shade_kept(row + static_cast<std::size_t>(x), kept_left[x - first_col]);
         }
-        for (std::int64_t x = left; x <= right; ++x) {
-            const std::size_t i = row + static_cast<std::size_t>(x);
-            if (i < canvas.length) canvas.pixels[i] = 0xFF000000u | (canvas.pixels[i] & 0xFFFFFFu);
+        opaque_run(row, side_from, side_to);
+        for (std::int64_t x = side_to; x < end_col; ++x) {
+            shade_kept(row + static_cast<std::size_t>(x), kept_right[end_col - 1 - x]);
         }
     }
 }
