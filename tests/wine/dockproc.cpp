@@ -15,6 +15,7 @@
 #include "core/worker.hpp"
 #include "allocations.hpp"
 #include "harness.hpp"
+#include "localdock.hpp"
 #include "mailbox.hpp"
 #include "metrics.hpp"
 #include "place.hpp"
@@ -22,48 +23,6 @@
 
 namespace brim::test {
 namespace {
-
-// A dock in this process, with settings in a folder of its own.
-struct LocalDock {
-    std::wstring appdata = fresh_folder(L"local");
-    HWND hwnd = nullptr;
-
-    explicit LocalDock(Settings settings = {}) {
-        SetEnvironmentVariableW(L"APPDATA", appdata.c_str());
-        register_dock_class(GetModuleHandleW(nullptr));
-        if (auto state = create_dock(GetModuleHandleW(nullptr), std::move(settings))) {
-            hwnd = state->hwnd;
-            install_dock(std::move(state));
-            ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-        }
-    }
-    ~LocalDock() {
-        if (hwnd) DestroyWindow(hwnd);
-        pump(0);
-        destroy_dock(take_out(state_slot()));
-    }
-    LocalDock(const LocalDock&) = delete;
-    LocalDock& operator=(const LocalDock&) = delete;
-
-    DockState& state() const { return *state_slot().value; }
-    Settings saved() const {
-        return parse_settings(read_file(appdata + L"\\Brimlight\\dock.ini").value_or(""));
-    }
-    std::vector<GaugeEntry> entries() const {
-        std::vector<KeyLabel> gauges;
-        for (const Gauge& g : build_gauges(state().metrics))
-            gauges.push_back({g.key, g.label});
-        return gauge_entries(gauges, state().settings);
-    }
-};
-
-Settings at(std::int32_t x, std::int32_t y) {
-    Settings s;
-    s.position_known = true;
-    s.x = x;
-    s.y = y;
-    return s;
-}
 
 TEST(DockProc, HidingAGaugeFromTheMenuShrinksThePanelAndSavesAtOnce) {
     LocalDock dock(at(900, 500));
@@ -230,6 +189,24 @@ TEST(DockProc, ALostCaptureEndsThePressAndADragStaysWhereItIs) {
     }
 }
 
+// Runs this thread's messages until the dock's refresh timer has ticked `count` times or `ms` have
+// passed; the tick counts at which it ticked.
+std::vector<ULONGLONG> refresh_ticks(HWND hwnd, std::size_t count, ULONGLONG ms) {
+    std::vector<ULONGLONG> ticks;
+    const ULONGLONG until = GetTickCount64() + ms;
+    while (GetTickCount64() < until && ticks.size() < count) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_TIMER && msg.hwnd == hwnd && msg.wParam == TIMER_REFRESH)
+                ticks.push_back(GetTickCount64());
+            if (msg.message != WM_QUIT) DispatchMessageW(&msg);
+        } else {
+            Sleep(5);  // nothing queued: the timer's next message is what the test waits for
+        }
+    }
+    return ticks;
+}
+
 TEST(DockProc, OpeningSetsTheTwoSecondTimerAndMakesTheDockActivatable) {
     Settings pinned = at(900, 500);
     pinned.pinned = true;  // the test program keeps the foreground: no deactivation close
@@ -241,18 +218,7 @@ TEST(DockProc, OpeningSetsTheTwoSecondTimerAndMakesTheDockActivatable) {
     }
     EXPECT_FALSE(GetWindowLongPtrW(dock.hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
     // Count the refresh ticks for a while: two seconds apart while open.
-    std::vector<ULONGLONG> ticks;
-    const ULONGLONG until = GetTickCount64() + 9000;
-    while (GetTickCount64() < until && ticks.size() < 3) {
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_TIMER && msg.hwnd == dock.hwnd && msg.wParam == TIMER_REFRESH)
-                ticks.push_back(GetTickCount64());
-            if (msg.message != WM_QUIT) DispatchMessageW(&msg);
-        } else {
-            Sleep(5);
-        }
-    }
+    std::vector<ULONGLONG> ticks = refresh_ticks(dock.hwnd, 3, 9000);
     ASSERT_GE(ticks.size(), 3u);
     const ULONGLONG gap = ticks[2] - ticks[1];
     EXPECT_GE(gap, 1400u);
@@ -264,18 +230,7 @@ TEST(DockProc, OpeningSetsTheTwoSecondTimerAndMakesTheDockActivatable) {
     EXPECT_TRUE(GetWindowLongPtrW(dock.hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
 
     // Closed again, the ticks come five seconds apart.
-    ticks.clear();
-    const ULONGLONG closed_until = GetTickCount64() + 14000;
-    while (GetTickCount64() < closed_until && ticks.size() < 2) {
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_TIMER && msg.hwnd == dock.hwnd && msg.wParam == TIMER_REFRESH)
-                ticks.push_back(GetTickCount64());
-            if (msg.message != WM_QUIT) DispatchMessageW(&msg);
-        } else {
-            Sleep(5);
-        }
-    }
+    ticks = refresh_ticks(dock.hwnd, 2, 14000);
     ASSERT_EQ(ticks.size(), 2u);
     EXPECT_GE(ticks[1] - ticks[0], 4400u);
     EXPECT_LE(ticks[1] - ticks[0], 6000u);

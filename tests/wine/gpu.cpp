@@ -16,6 +16,7 @@
 #include "core/messages.hpp"
 #include "gpu.hpp"
 #include "harness.hpp"
+#include "localdock.hpp"
 #include "ui.hpp"
 
 namespace brim::test {
@@ -317,31 +318,9 @@ TEST(GpuLibraries, FoundWhereTheDriversPutThemAndReadThroughTheirEntryPoints) {
     }
 }
 
-// A dock in this process, with settings in a folder of its own; its readers open as start-up
-// opens them, so the libraries must be in place before it is made.
-struct LocalDock {
-    std::wstring appdata = fresh_folder(L"gpudock");
-    HWND hwnd = nullptr;
-
-    LocalDock() {
-        SetEnvironmentVariableW(L"APPDATA", appdata.c_str());
-        register_dock_class(GetModuleHandleW(nullptr));
-        Settings settings;
-        settings.pinned = true;
-        if (auto state = create_dock(GetModuleHandleW(nullptr), std::move(settings))) {
-            hwnd = state->hwnd;
-            install_dock(std::move(state));
-            ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-        }
-    }
-    ~LocalDock() {
-        if (hwnd) DestroyWindow(hwnd);
-        destroy_dock(take_out(state_slot()));
-    }
-    LocalDock(const LocalDock&) = delete;
-    LocalDock& operator=(const LocalDock&) = delete;
-
-    DockState& state() const { return *state_slot().value; }
+// The in-process dock with what the GPU tests do to it.
+struct GpuDock : LocalDock {
+    GpuDock() : LocalDock(pinned(), L"gpudock") {}
 
     void open_panel() const {
         SlotUse<DockState> use(state_slot());
@@ -391,7 +370,7 @@ TEST(GpuDock, TheOpenPanelShowsTheLibrarysReadingsAndNoGpuGaugesWithoutOne) {
             library.emplace(c.library, system_folder());
             ASSERT_TRUE(library->placed());
         }
-        const LocalDock dock;
+        const GpuDock dock;
         ASSERT_NE(dock.hwnd, nullptr);
         dock.open_panel();
         EXPECT_EQ(dock.gpu_gauges(), c.opened);
@@ -404,7 +383,7 @@ TEST(GpuDock, EachGpuGroupReadsAgainAndAHotGpuIsCriticalAtOnce) {
     const Scenario scenario("nvml.temperature=0 45\nnvml.fan=0 37\n");
     const PlacedLibrary library(L"nvml.dll", system_folder());
     ASSERT_TRUE(library.placed());
-    const LocalDock dock;
+    const GpuDock dock;
     ASSERT_NE(dock.hwnd, nullptr);
     dock.open_panel();
     dock.tick_after_gpu_period();

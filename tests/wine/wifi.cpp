@@ -18,6 +18,7 @@
 #include "core/wifi.hpp"
 #include "core/worker.hpp"
 #include "harness.hpp"
+#include "localdock.hpp"
 #include "mailbox.hpp"
 #include "menu.hpp"
 #include "prompt.hpp"
@@ -610,37 +611,6 @@ TEST(WifiSecrets, NoFreedBlockEverHoldsThePassphrase) {
 
 // ---- The menu's items, in this process ----
 
-// A dock window and state in this process, with settings in a folder of their own.
-struct LocalDock {
-    std::wstring appdata = fresh_folder(L"wifi-local");
-    HWND hwnd = nullptr;
-
-    LocalDock() {
-        SetEnvironmentVariableW(L"APPDATA", appdata.c_str());
-        register_dock_class(GetModuleHandleW(nullptr));
-        Settings settings;
-        settings.position_known = true;
-        settings.x = 900;
-        settings.y = 500;
-        settings.pinned = true;
-        if (auto state = create_dock(GetModuleHandleW(nullptr), std::move(settings))) {
-            hwnd = state->hwnd;
-            put_in(state_slot(), std::move(state));
-            ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-        }
-    }
-    ~LocalDock() {
-        if (hwnd) DestroyWindow(hwnd);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (msg.message != WM_QUIT) DispatchMessageW(&msg);
-        destroy_dock(take_out(state_slot()));
-    }
-    LocalDock(const LocalDock&) = delete;
-    LocalDock& operator=(const LocalDock&) = delete;
-    DockState& state() const { return *state_slot().value; }
-};
-
 struct ShownItem {
     UINT type = 0, state = 0, id = 0;
     ULONG_PTR data = 0;
@@ -706,7 +676,7 @@ struct MenuReader {
 };
 
 TEST(WifiMenuItems, WithoutAnAdapterOnlyTheNetworkListIsOffered) {
-    LocalDock dock;  // Wine's own WLAN library has no interface
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");  // Wine's own WLAN library has no interface
     ASSERT_NE(dock.hwnd, nullptr);
     MenuReader reader(dock.hwnd);
     SendMessageW(dock.hwnd, MSG_WIFI_MENU, 0, 0);
@@ -721,7 +691,7 @@ TEST(WifiMenuItems, WithoutAnAdapterOnlyTheNetworkListIsOffered) {
 }
 
 TEST(WifiMenuItems, AScannedListShowsFifteenNetworksAndScanAgain) {
-    LocalDock dock;
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");
     ASSERT_NE(dock.hwnd, nullptr);
     // The panel stays closed: in this process the open, activatable dock would lose the
     // foreground to Wine's focus handling and end the menu at once. The menu then opens over the
@@ -771,7 +741,7 @@ TEST(WifiMenuItems, AScannedListShowsFifteenNetworksAndScanAgain) {
 }
 
 TEST(WifiMenuItems, ARefusedListingOffersTheLocationSettings) {
-    LocalDock dock;
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");
     ASSERT_NE(dock.hwnd, nullptr);
     MenuReader reader(dock.hwnd);
     worker_results().put(
@@ -794,7 +764,7 @@ TEST(WifiMenuItems, ARefusedListingOffersTheLocationSettings) {
 }
 
 TEST(WifiPrompt, AQuitWhileItIsOpenEndsItAndReachesTheCallersLoop) {
-    LocalDock dock;
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");
     ASSERT_NE(dock.hwnd, nullptr);
     const DWORD ui_thread = GetCurrentThreadId();
     std::thread quitter([&] {
