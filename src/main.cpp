@@ -9,15 +9,12 @@
 #include "core/messages.hpp"
 #include "core/names.hpp"
 #include "metrics.hpp"
+#include "probe.hpp"
 #include "ui.hpp"
 #include "win.hpp"
 
 namespace brim {
 namespace {
-
-// The "--probe" diagnostic report, in place of the dock. It creates no window, mutex, thread or
-// settings file, and prints nothing.
-void run_probe_report() {}
 
 // How long a second start waits for the first one's window: the first may hold the mutex but still
 // be starting up (reading its settings, opening its readers).

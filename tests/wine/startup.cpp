@@ -8,6 +8,7 @@
 #include "core/settings.hpp"
 #include "harness.hpp"
 #include "place.hpp"
+#include "probe.hpp"
 
 namespace brim::test {
 namespace {
@@ -60,9 +61,9 @@ TEST(Startup, TwoStartsAtOnceLeaveOneDockAndItOpens) {
 
 TEST(Startup, OnlyTheExactProbeSwitchSelectsTheReport) {
     AppDataFolder appdata;
-    auto probe = start_dock_program(appdata.path, L"--probe");
-    ASSERT_TRUE(probe);
-    EXPECT_EQ(probe->wait(5000), std::optional<DWORD>(0));
+    const ProbeRun probe = run_probe(program_path(L"brimlight.exe"), {{L"APPDATA", appdata.path}});
+    EXPECT_EQ(probe.exit_code, std::optional<DWORD>(0));
+    EXPECT_EQ(report_fault(probe.report), std::nullopt) << probe.report;
     EXPECT_TRUE(windows_of_class(dock_class()).empty());
     EXPECT_EQ(GetFileAttributesW(appdata.ini_path().c_str()), INVALID_FILE_ATTRIBUTES)
         << "the report writes no settings";
@@ -81,10 +82,11 @@ TEST(Startup, ProbeRunsBesideARunningDockWithoutDisturbingIt) {
     AppDataFolder appdata;
     const DockProcess running = start_dock(appdata.path);
     ASSERT_NE(running.hwnd, nullptr);
-    auto probe = start_dock_program(appdata.path, L"--probe");
-    ASSERT_TRUE(probe);
-    EXPECT_EQ(probe->wait(5000), std::optional<DWORD>(0));
+    const ProbeRun probe = run_probe(program_path(L"brimlight.exe"), {{L"APPDATA", appdata.path}});
+    EXPECT_EQ(probe.exit_code, std::optional<DWORD>(0));
+    EXPECT_EQ(report_fault(probe.report), std::nullopt) << probe.report;
     EXPECT_TRUE(IsWindow(running.hwnd));
+    EXPECT_FALSE(running.process.wait(0)) << "the dock must keep running";
     EXPECT_EQ(running.close(), std::optional<DWORD>(0));
 }
 

@@ -1,0 +1,361 @@
+// The real brimlight.exe --probe under Wine, its standard output in a file: without the CPU
+// temperature service and with the real one, beside the stand-in GPU, Wi-Fi and Bluetooth
+// libraries (whose answers show in the report as they gave them), and beside a running dock,
+// which it must leave alone.
+#include "probe.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <vector>
+
+#include "core/names.hpp"
+#include "core/wifi.hpp"
+
+namespace brim::test {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::vector<std::string> lines_starting(const std::string& report, std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const std::string& l : lines_of(report))
+        if (l.starts_with(prefix)) found.push_back(l);
+    return found;
+}
+
+// The value notations the kinds of lines are made of.
+const std::string number = R"((-?[0-9]+\.[0-9]+(e-?[0-9]+)?|-?[0-9]+e-?[0-9]+|NaN|-?inf))";
+const std::string maybe_number = "(None|Some\\(" + number + "\\))";
+const std::string one_decimal = R"(([0-9]+\.[0-9]|NaN|inf))";
+const std::string text = R"("([^"\\]|\\.)*")";
+const std::string maybe_text = "(None|Some\\(" + text + "\\))";
+const std::string texts = "\\[(" + text + "(, " + text + ")*)?\\]";
+const std::string size = R"([0-9]+(\.[0-9])?/[0-9]+(\.[0-9])? (GB|TB))";
+const std::string boolean = "(true|false)";
+
+struct LineKind {
+    const char* name;
+    std::regex shape;
+    std::size_t most;  // how many may follow one another
+    bool required;
+};
+
+const std::vector<LineKind>& line_kinds() {
+    constexpr std::size_t many = 1000;
+    static const std::vector<LineKind> kinds = {
+        {"cpu_pct", std::regex("cpu_pct=" + maybe_number), 1, true},
+        {"ram_used_total", std::regex(R"(ram_used_total=(None|Some\(\([0-9]+, [0-9]+\)\)))"), 1,
+         true},
+        {"disk space",
+         std::regex("disk [A-Z]: used_pct=" + one_decimal + " free_gb=" + one_decimal), many,
+         false},
+        {"thermal_c", std::regex("thermal_c=" + maybe_number), 1, true},
+        {"gpu3d_pct", std::regex("gpu3d_pct=" + maybe_number), 1, true},
+        {"net_bytes_per_s",
+         std::regex("net_bytes_per_s=(None|Some\\(\\(" + number + ", " + number + "\\)\\))"), 1,
+         true},
+        {"battery",
+         std::regex("battery=(None|Some\\(Battery \\{ percent: [0-9]+, on_ac: " + boolean +
+                    " \\}\\))"),
+         1, true},
+        {"drive_temps_c",
+         std::regex("drive_temps_c=\\[(\\([0-9]+, " + number + "\\)(, \\([0-9]+, " + number +
+                    "\\))*)?\\]"),
+         1, true},
+        {"cpu_package_c_and_fans",
+         std::regex("cpu_package_c_and_fans=(Err\\([0-9]+\\)|Ok\\(\\(" + maybe_number +
+                    ", \\[(\\([0-9]+, [0-9]+\\)(, \\([0-9]+, [0-9]+\\))*)?\\]\\)\\))"),
+         1, true},
+        {"gpus", std::regex("gpus=" + texts + " short=" + texts), 1, true},
+        {"gpu_temp_c",
+         std::regex("gpu_temp_c=(None \\(no NVIDIA or AMD driver library\\)|" + maybe_number +
+                    " gpu_fan=" + maybe_text + " source=(NVIDIA|AMD))"),
+         1, true},
+        {"bluetooth error", std::regex("bluetooth=[^ ].*\\."), 1, false},
+        {"bluetooth device",
+         std::regex("bluetooth paired=" + boolean + " connected=" + boolean +
+                    " class=0x[0-9a-f]{6,} name=" + text),
+         many, false},
+        {"wifi error", std::regex("wifi=[^ ].*\\."), 1, false},
+        {"wifi network",
+         std::regex("wifi connected=" + boolean + " saved=" + boolean +
+                    " signal=[0-9]+ kind=(Open|Password|Unsupported) ssid=" + text),
+         8, false},
+        {"cpu_name", std::regex("cpu_name=" + maybe_text + " short=" + text), 1, true},
+        {"ram_label", std::regex("ram_label=" + size), 1, false},
+        {"disk kind", std::regex("disk [A-Z]: kind=" + maybe_text + " label=" + size), many, false},
+    };
+    return kinds;
+}
+
+std::vector<char> drive_letters(const std::vector<std::string>& lines, std::string_view part) {
+    std::vector<char> letters;
+    for (const std::string& l : lines)
+        if (l.starts_with("disk ") && l.find(part) != std::string::npos) letters.push_back(l[5]);
+    return letters;
+}
+
+}  // namespace
+
+ProbeRun run_probe(const std::wstring& exe, const Environment& overrides) {
+    return run_probe(exe, overrides, [](DWORD) {});
+}
+
+std::optional<std::string> report_fault(const std::string& report) {
+    if (report.empty()) return "the report is empty";
+    if (report.back() != '\n') return "the report does not end with a line feed";
+    if (report.find('\r') != std::string::npos) return "a line ends with a carriage return";
+    const std::vector<std::string> lines = lines_of(report);
+    std::size_t at = 0;
+    for (const LineKind& kind : line_kinds()) {
+        std::size_t seen = 0;
+        while (at < lines.size() && seen < kind.most && std::regex_match(lines[at], kind.shape)) {
+            ++at;
+            ++seen;
+        }
+        if (kind.required && seen == 0)
+            return std::string("no ") + kind.name + " line where line " + std::to_string(at + 1) +
+                   " is: " + (at < lines.size() ? lines[at] : "(the end)");
+    }
+    if (at < lines.size())
+        return "line " + std::to_string(at + 1) + " is of no kind or out of order: " + lines[at];
+    if (!lines_starting(report, "bluetooth=").empty() &&
+        !lines_starting(report, "bluetooth ").empty())
+        return "a failed Bluetooth listing with device lines";
+    if (!lines_starting(report, "wifi=").empty() && !lines_starting(report, "wifi ").empty())
+        return "a failed Wi-Fi listing with network lines";
+    const bool memory = lines_starting(report, "ram_used_total=Some").size() == 1;
+    if (memory != (lines_starting(report, "ram_label=").size() == 1))
+        return "the memory label does not follow the memory reading";
+    if (drive_letters(lines, ": used_pct=") != drive_letters(lines, ": kind="))
+        return "the two drive lists differ";
+    return std::nullopt;
+}
+
+namespace {
+
+const std::string no_gpu_line = "gpu_temp_c=None (no NVIDIA or AMD driver library)";
+const std::string wine_bluetooth_line =
+    "bluetooth=Bluetooth is off or this PC has no Bluetooth adapter.";
+const std::string wine_wifi_line = "wifi=Wi-Fi is off or this PC has no Wi-Fi adapter.";
+
+// The lines Wine's own libraries and a machine without vendor GPU libraries give.
+void expect_wine_listings(const std::string& report) {
+    EXPECT_EQ(lines_starting(report, "gpu_temp_c="), std::vector<std::string>{no_gpu_line});
+    EXPECT_EQ(lines_starting(report, "bluetooth"), std::vector<std::string>{wine_bluetooth_line});
+    EXPECT_EQ(lines_starting(report, "wifi"), std::vector<std::string>{wine_wifi_line});
+}
+
+TEST(Probe, WithoutTheServiceTheReportIsWholeAndTheServiceLineIsErrTwo) {
+    remove_service();
+    const ProbeRun run = run_probe(program_path(L"brimlight.exe"));
+    ASSERT_EQ(run.exit_code, std::optional<DWORD>(0));
+    EXPECT_EQ(report_fault(run.report), std::nullopt) << run.report;
+    EXPECT_EQ(lines_starting(run.report, "cpu_package_c_and_fans="),
+              std::vector<std::string>{"cpu_package_c_and_fans=Err(2)"});
+    expect_wine_listings(run.report);
+}
+
+TEST(Probe, TheRealServiceWithoutPawnIoGivesAnEmptyReading) {
+    remove_service();
+    struct Installed {
+        DWORD error = install_service(L"\"" + program_path(L"brimlight_cpu_temp.exe") + L"\"");
+        ~Installed() { remove_service(); }
+    } service;
+    ASSERT_EQ(service.error, DWORD{ERROR_SUCCESS});
+    ASSERT_EQ(start_service(), DWORD{ERROR_SUCCESS});
+    ASSERT_TRUE(eventually(service_wait_ms, [] {
+        return service_in_state(SERVICE_RUNNING) && service_pipe_exists();
+    }));
+
+    const ProbeRun run = run_probe(program_path(L"brimlight.exe"));
+    ASSERT_EQ(run.exit_code, std::optional<DWORD>(0));
+    EXPECT_EQ(report_fault(run.report), std::nullopt) << run.report;
+    EXPECT_EQ(lines_starting(run.report, "cpu_package_c_and_fans="),
+              std::vector<std::string>{"cpu_package_c_and_fans=Ok((None, []))"});
+}
+
+// A file copied somewhere for one test, and deleted again when the test ends, even when it fails
+// (the prefix is shared by every Wine test).
+struct PlacedFile {
+    std::wstring path;
+    bool placed = false;
+    PlacedFile(const std::wstring& from, std::wstring to) : path(std::move(to)) {
+        placed = CopyFileW(from.c_str(), path.c_str(), FALSE) != FALSE;
+    }
+    ~PlacedFile() {
+        // A program that just ended may still hold the file for a moment.
+        eventually(5000, [&] {
+            return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+        });
+    }
+    PlacedFile(const PlacedFile&) = delete;
+    PlacedFile& operator=(const PlacedFile&) = delete;
+};
+
+std::wstring system_folder() {
+    wchar_t buffer[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+    return std::wstring(buffer, n);
+}
+
+// Wine takes a program's library order from the registry, not from the environment it is given:
+// brimlight.exe takes the bthprops.cpl beside it while this is set.
+struct NativeBthprops {
+    static constexpr wchar_t key[] = L"Software\\Wine\\AppDefaults\\brimlight.exe\\DllOverrides";
+    NativeBthprops() {
+        const std::wstring order = L"native,builtin";
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"bthprops.cpl", REG_SZ, order.c_str(),
+                        static_cast<DWORD>((order.size() + 1) * sizeof(wchar_t)));
+    }
+    ~NativeBthprops() { RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"bthprops.cpl"); }
+    NativeBthprops(const NativeBthprops&) = delete;
+    NativeBthprops& operator=(const NativeBthprops&) = delete;
+};
+
+std::string hex_of(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 0xF];
+    }
+    return hex;
+}
+
+std::string network_line(std::string_view ssid, std::uint32_t flags, int signal, std::uint32_t auth,
+                         std::uint32_t cipher, std::string_view profile = {}) {
+    return "network=" + hex_of(ssid) + "|" + std::to_string(flags) + "|" + std::to_string(signal) +
+           "|" + std::to_string(auth) + "|" + std::to_string(cipher) + "|1|" +
+           std::string(profile) + "\n";
+}
+
+TEST(Probe, TheStandInLibrariesAnswersShowInTheirLines) {
+    const std::wstring folder = fresh_folder(L"probe-standins");
+    const std::wstring exe = folder + L"\\brimlight.exe";
+    ASSERT_TRUE(CopyFileW(program_path(L"brimlight.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(program_path(L"..\\standin\\wlanapi.dll").c_str(),
+                          (folder + L"\\wlanapi.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(program_path(L"..\\standin\\bthprops.cpl").c_str(),
+                          (folder + L"\\bthprops.cpl").c_str(), FALSE));
+    const NativeBthprops native;
+    const PlacedFile nvml(program_path(L"standin\\nvml.dll"), system_folder() + L"\\nvml.dll");
+    ASSERT_TRUE(nvml.placed);
+
+    // Twelve networks: the connected one first, then by signal; only the first eight are shown.
+    std::string networks = network_line("Home", wifi_flag_connected | wifi_flag_has_profile, 30,
+                                        dot11::auth_rsna_psk, dot11::cipher_ccmp, "Home");
+    networks += network_line("Caf\xC3\xA9 \"5G\"", 0, 90, dot11::auth_open, dot11::cipher_none);
+    networks += network_line("Office", 0, 85, dot11::auth_wpa3_enterprise, dot11::cipher_ccmp);
+    for (int i = 0; i < 9; ++i)
+        networks +=
+            network_line("Net " + std::to_string(i), i == 0 ? wifi_flag_has_profile : 0, 80 - i,
+                         dot11::auth_rsna_psk, dot11::cipher_ccmp, i == 0 ? "Net 0" : "");
+    write_file(folder + L"\\wlan.txt", networks);
+    // Two known devices; the unknown one would show only after an inquiry, which the report
+    // never asks for.
+    write_file(folder + L"\\bt.txt",
+               "device=A1|240404|cr|Headset\n"
+               "device=B2|2540|r|Key\\board \"K\"\n"
+               "device=C3|240414||Speaker\n");
+    write_file(folder + L"\\gpu.txt",
+               "log=" + narrow(folder) + "\\gpu.log\nnvml.temperature=0 45\nnvml.fan=0 37\n");
+
+    const ProbeRun run =
+        run_probe(exe, {{L"APPDATA", folder},
+                        {L"BRIM_WLAN_SCENARIO", folder + L"\\wlan.txt"},
+                        {L"BRIM_WLAN_LOG", folder + L"\\wlan.log"},
+                        {L"BRIM_BT_SCENARIO", folder + L"\\bt.txt"},
+                        {L"BRIM_BT_LOG", folder + L"\\bt.log"},
+                        {L"BRIM_GPU_SCENARIO", folder + L"\\gpu.txt"},
+                        {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d;wlanapi=n"}});
+    ASSERT_EQ(run.exit_code, std::optional<DWORD>(0));
+    EXPECT_EQ(report_fault(run.report), std::nullopt) << run.report;
+
+    EXPECT_EQ(
+        lines_starting(run.report, "gpu_temp_c="),
+        std::vector<std::string>{"gpu_temp_c=Some(45.0) gpu_fan=Some(\"37%\") source=NVIDIA"});
+    EXPECT_EQ(lines_starting(run.report, "bluetooth"),
+              (std::vector<std::string>{
+                  "bluetooth paired=true connected=true class=0x240404 name=\"Headset\"",
+                  "bluetooth paired=true connected=false class=0x002540 name=\"Key\\\\board "
+                  "\\\"K\\\"\""}));
+    EXPECT_EQ(lines_starting(run.report, "wifi"),
+              (std::vector<std::string>{
+                  "wifi connected=true saved=true signal=30 kind=Password ssid=\"Home\"",
+                  "wifi connected=false saved=false signal=90 kind=Open ssid=\"Caf\xC3\xA9 "
+                  "\\\"5G\\\"\"",
+                  "wifi connected=false saved=false signal=85 kind=Unsupported ssid=\"Office\"",
+                  "wifi connected=false saved=true signal=80 kind=Password ssid=\"Net 0\"",
+                  "wifi connected=false saved=false signal=79 kind=Password ssid=\"Net 1\"",
+                  "wifi connected=false saved=false signal=78 kind=Password ssid=\"Net 2\"",
+                  "wifi connected=false saved=false signal=77 kind=Password ssid=\"Net 3\"",
+                  "wifi connected=false saved=false signal=76 kind=Password ssid=\"Net 4\""}));
+
+    const std::string wlan_log = read_file(folder + L"\\wlan.log").value_or("");
+    EXPECT_NE(wlan_log.find("WlanGetAvailableNetworkList"), std::string::npos) << wlan_log;
+    EXPECT_EQ(wlan_log.find("WlanScan"), std::string::npos) << "no scan: " << wlan_log;
+    const std::string bt_log = read_file(folder + L"\\bt.log").value_or("");
+    EXPECT_NE(bt_log.find("BluetoothFindFirstDevice"), std::string::npos) << bt_log;
+    EXPECT_EQ(bt_log.find("inquiry=1"), std::string::npos) << "no inquiry: " << bt_log;
+    EXPECT_EQ(GetFileAttributesW((folder + L"\\Brimlight").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the report writes no settings";
+}
+
+TEST(Probe, ADockRunningBesideItKeepsRunningWithItsWindowUnchanged) {
+    remove_service();
+    AppDataFolder appdata;
+    const DockProcess dock = start_dock(appdata.path);
+    ASSERT_NE(dock.hwnd, nullptr);
+    RECT before{};
+    GetWindowRect(dock.hwnd, &before);
+    const LONG_PTR style = GetWindowLongPtrW(dock.hwnd, GWL_STYLE);
+    const LONG_PTR ex_style = GetWindowLongPtrW(dock.hwnd, GWL_EXSTYLE);
+    const std::string ini_before = appdata.read_ini().value_or("(none)");
+
+    bool own_window = false;
+    const ProbeRun run =
+        run_probe(program_path(L"brimlight.exe"), {{L"APPDATA", appdata.path}}, [&](DWORD pid) {
+            if (wait_for_window(dock_class(), pid, 0)) own_window = true;
+        });
+    ASSERT_EQ(run.exit_code, std::optional<DWORD>(0));
+    EXPECT_EQ(report_fault(run.report), std::nullopt) << run.report;
+    EXPECT_FALSE(own_window) << "the report made a dock window of its own";
+
+    EXPECT_FALSE(dock.process.wait(0)) << "the dock must keep running";
+    EXPECT_TRUE(dock_caught_up(dock.hwnd));
+    EXPECT_EQ(windows_of_class(dock_class()), std::vector<HWND>{dock.hwnd});
+    RECT after{};
+    GetWindowRect(dock.hwnd, &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "the dock was moved or its panel opened";
+    EXPECT_EQ(GetWindowLongPtrW(dock.hwnd, GWL_STYLE), style);
+    EXPECT_EQ(GetWindowLongPtrW(dock.hwnd, GWL_EXSTYLE), ex_style);
+    EXPECT_EQ(appdata.read_ini().value_or("(none)"), ini_before);
+    EXPECT_EQ(dock.close(), std::optional<DWORD>(0));
+}
+
+TEST(Probe, WhileItRunsTheSingleInstanceMutexStaysFree) {
+    AppDataFolder appdata;
+    const std::wstring mutex_name = wide(single_instance_mutex);
+    bool taken = false;
+    const ProbeRun run =
+        run_probe(program_path(L"brimlight.exe"), {{L"APPDATA", appdata.path}}, [&](DWORD) {
+            UniqueHandle m(OpenMutexW(SYNCHRONIZE, FALSE, mutex_name.c_str()));
+            if (m) taken = true;
+        });
+    ASSERT_EQ(run.exit_code, std::optional<DWORD>(0));
+    EXPECT_EQ(report_fault(run.report), std::nullopt) << run.report;
+    EXPECT_FALSE(taken) << "the report created the dock's mutex";
+    EXPECT_EQ(GetFileAttributesW(appdata.ini_path().c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the report writes no settings";
+}
+
+}  // namespace
+}  // namespace brim::test
