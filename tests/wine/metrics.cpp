@@ -76,7 +76,15 @@ TEST(MetricsReaders, DrivesAreFixedLettersInOrderWithKnownKinds) {
             EXPECT_TRUE(kinds.count(*d.kind)) << *d.kind;
         }
     }
-    EXPECT_EQ(read_drive_space(), drives) << "the kinds come from the cache the second time";
+    // The second read finds the same drives with the same kinds (from the cache); their free space
+    // may have moved in between, as other programs write to the same disks.
+    const std::vector<DriveSpace> again = read_drive_space();
+    ASSERT_EQ(again.size(), drives.size());
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        EXPECT_EQ(again[i].letter, drives[i].letter);
+        EXPECT_EQ(again[i].total, drives[i].total);
+        EXPECT_EQ(again[i].kind, drives[i].kind) << drives[i].letter;
+    }
 
     const std::vector<std::uint32_t> all = disks_to_ask(DiskTempPlan{});
     for (const DriveTemp& t : read_drive_temperatures(all)) {
