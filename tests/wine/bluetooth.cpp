@@ -18,6 +18,7 @@
 #include "core/messages.hpp"
 #include "core/worker.hpp"
 #include "harness.hpp"
+#include "standin.hpp"
 #include "localdock.hpp"
 #include "mailbox.hpp"
 #include "menu.hpp"
@@ -43,24 +44,8 @@ RECT rect_of(HWND hwnd) {
     return r;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 bool starts_with(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
-}
-
-// The value of "key=" in a log line, up to the next space.
-std::string field(const std::string& line, const std::string& key) {
-    const std::size_t at = line.find(" " + key + "=");
-    if (at == std::string::npos) return {};
-    const std::size_t start = at + key.size() + 2;
-    return line.substr(start, line.find(' ', start) - start);
 }
 
 std::string service_text(std::uint16_t service_class) {
@@ -107,22 +92,6 @@ const std::string three_devices =
     "device=B2|2540|r|Keyboard\n"
     "device=C3|240414||Speaker\n";
 
-// Wine takes a dock's library load order from the registry (or from the Unix environment Wine
-// itself was started with), not from the environment a process is given: brimlight.exe takes a
-// bthprops.cpl beside it before Wine's own while a test needs it. Any other dock has none beside
-// it and still gets Wine's, also when a failed test left the value behind.
-struct NativeBthprops {
-    static constexpr wchar_t key[] = L"Software\\Wine\\AppDefaults\\brimlight.exe\\DllOverrides";
-    NativeBthprops() {
-        const std::wstring order = L"native,builtin";
-        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"bthprops.cpl", REG_SZ, order.c_str(),
-                        static_cast<DWORD>((order.size() + 1) * sizeof(wchar_t)));
-    }
-    ~NativeBthprops() { RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"bthprops.cpl"); }
-    NativeBthprops(const NativeBthprops&) = delete;
-    NativeBthprops& operator=(const NativeBthprops&) = delete;
-};
-
 // The real dock started from a folder of its own with the stand-in Bluetooth library beside it,
 // its handle at (900, 500) and pinned, so that Wine's focus changes never close its panel.
 struct BluetoothDock {
@@ -145,7 +114,7 @@ struct BluetoothDock {
                                       {L"BRIM_BT_LOG", folder + L"\\bt.log"}};
         if (auto p = start(exe, L"", environment)) {
             process = std::move(*p);
-            hwnd = wait_for_window(L"Brimlight", process.pid, start_wait_ms);
+            hwnd = wait_for_window(dock_class(), process.pid, start_wait_ms);
         }
         if (!hwnd) return;
         eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
@@ -302,15 +271,15 @@ void expect_handles_closed(const BluetoothDock& dock) {
     std::vector<std::string> radios, searches, closed;
     for (const std::string& line : dock.log()) {
         EXPECT_EQ(line.find("foreign"), std::string::npos) << line;
-        if (starts_with(line, "BluetoothFindFirstRadio ") && !field(line, "radio").empty())
-            radios.push_back(field(line, "radio"));
+        if (starts_with(line, "BluetoothFindFirstRadio ") && !log_field(line, "radio").empty())
+            radios.push_back(log_field(line, "radio"));
         if ((starts_with(line, "BluetoothFindFirstRadio ") ||
              starts_with(line, "BluetoothFindFirstDevice ")) &&
-            !field(line, "search").empty())
-            searches.push_back(field(line, "search"));
+            !log_field(line, "search").empty())
+            searches.push_back(log_field(line, "search"));
         if (starts_with(line, "BluetoothFindRadioClose ") ||
             starts_with(line, "BluetoothFindDeviceClose "))
-            closed.push_back(field(line, "search"));
+            closed.push_back(log_field(line, "search"));
     }
     EXPECT_FALSE(radios.empty());
     for (const std::string& radio : radios) {
@@ -336,10 +305,10 @@ TEST(BluetoothDock, WithoutAScanTheMenuListsPairedDevicesAndTheConnectedOneDoesN
     EXPECT_EQ(listings.back().substr(0, listings.back().find(" radio=")),
               "BluetoothFindFirstDevice size=40 authenticated=1 remembered=1 unknown=0 "
               "connected=1 inquiry=0 multiplier=0");
-    EXPECT_EQ(field(listings.back(), "info_size"), "560");
-    EXPECT_EQ(field(listings.back(), "zeroed"), "1");
+    EXPECT_EQ(log_field(listings.back(), "info_size"), "560");
+    EXPECT_EQ(log_field(listings.back(), "zeroed"), "1");
     for (const std::string& next : dock.calls("BluetoothFindNextDevice"))
-        EXPECT_EQ(field(next, "zeroed"), "1") << next;
+        EXPECT_EQ(log_field(next, "zeroed"), "1") << next;
 
     // The connected headset: no job starts, so the next menu finds nothing asked of the device.
     dock.choose(2);
@@ -385,11 +354,12 @@ TEST(BluetoothDock, AScanShowsBusyThenReopensTheMenuAndAPairingEndsInItsColour) 
         ASSERT_TRUE(dock.menu_shown(8000)) << "the scan's list reopens the menu";
         const auto inquiries = dock.calls("BluetoothFindFirstDevice");
         ASSERT_FALSE(inquiries.empty());
-        const auto inquiry = std::find_if(inquiries.begin(), inquiries.end(),
-                                          [](const auto& l) { return field(l, "inquiry") == "1"; });
+        const auto inquiry = std::find_if(inquiries.begin(), inquiries.end(), [](const auto& l) {
+            return log_field(l, "inquiry") == "1";
+        });
         ASSERT_NE(inquiry, inquiries.end());
-        EXPECT_EQ(field(*inquiry, "unknown"), "1");
-        EXPECT_EQ(field(*inquiry, "multiplier"), "6");
+        EXPECT_EQ(log_field(*inquiry, "unknown"), "1");
+        EXPECT_EQ(log_field(*inquiry, "multiplier"), "6");
         if (c.code == 0) save_screenshot("menu_scanned", rect_of(dock.menu()));
 
         dock.choose(5);  // pair the speaker
@@ -398,10 +368,10 @@ TEST(BluetoothDock, AScanShowsBusyThenReopensTheMenuAndAPairingEndsInItsColour) 
         char parent[24];
         std::snprintf(parent, sizeof parent, "%llX",
                       static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(dock.hwnd)));
-        EXPECT_EQ(field(pairing, "parent"), parent) << "the dialogs belong to the dock";
-        EXPECT_EQ(field(pairing, "address"), "C3");
-        EXPECT_EQ(field(pairing, "oob"), "null");
-        EXPECT_EQ(field(pairing, "requirement"), "4");
+        EXPECT_EQ(log_field(pairing, "parent"), parent) << "the dialogs belong to the dock";
+        EXPECT_EQ(log_field(pairing, "address"), "C3");
+        EXPECT_EQ(log_field(pairing, "oob"), "null");
+        EXPECT_EQ(log_field(pairing, "requirement"), "4");
 
         if (c.message) {
             const std::optional<Box> box = take_message_box(dock, 5000);
@@ -458,11 +428,12 @@ TEST(BluetoothDock, ReconnectingAPairedDeviceCyclesTheServicesOfItsClass) {
         }));
         std::vector<std::string> cycled;
         for (const std::string& line : dock.calls("BluetoothSetServiceState")) {
-            EXPECT_EQ(field(line, "address"), "A1");
-            cycled.push_back(field(line, "service") + " state=" + field(line, "state"));
+            EXPECT_EQ(log_field(line, "address"), "A1");
+            cycled.push_back(log_field(line, "service") + " state=" + log_field(line, "state"));
         }
         EXPECT_EQ(cycled, expected);
-        EXPECT_EQ(field(dock.calls("BluetoothEnumerateInstalledServices").front(), "count"), "32");
+        EXPECT_EQ(log_field(dock.calls("BluetoothEnumerateInstalledServices").front(), "count"),
+                  "32");
         EXPECT_TRUE(dock.calls("BluetoothAuthenticateDeviceEx").empty()) << "already paired";
         if (c.failure) {
             const std::optional<Box> box = take_message_box(dock, 8000);
@@ -495,7 +466,7 @@ TEST(BluetoothDock, ARadioFromAFailedRadioSearchIsClosedAndTheMenuExplains) {
     BluetoothDock dock("radio=broken\n" + three_devices);
     ASSERT_NE(dock.hwnd, nullptr);
     ASSERT_TRUE(eventually(5000, dock.call_count_reaches("BluetoothFindFirstRadio", 1)));
-    EXPECT_EQ(field(dock.calls("BluetoothFindFirstRadio").front(), "size"), "4");
+    EXPECT_EQ(log_field(dock.calls("BluetoothFindFirstRadio").front(), "size"), "4");
     ASSERT_TRUE(dock.open_menu());
     save_screenshot("menu_no_radio", rect_of(dock.menu()));
     dock.choose(2);  // the error line, then the wizard

@@ -430,7 +430,7 @@ struct RunningDock {
         if (auto p = start(program_path(L"brimlight.exe"), L"",
                            {{L"APPDATA", appdata}, {L"BRIM_GPU_SCENARIO", scenario.path}})) {
             process = std::move(*p);
-            hwnd = wait_for_window(L"Brimlight", process.pid, start_wait_ms);
+            hwnd = wait_for_window(dock_class(), process.pid, start_wait_ms);
         }
         eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
         GetWindowRect(hwnd, &handle);

@@ -11,17 +11,10 @@
 
 #include "core/names.hpp"
 #include "core/wifi.hpp"
+#include "standin.hpp"
 
 namespace brim::test {
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 std::vector<std::string> lines_starting(const std::string& report, std::string_view prefix) {
     std::vector<std::string> found;
@@ -205,20 +198,6 @@ std::wstring system_folder() {
     const UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
     return std::wstring(buffer, n);
 }
-
-// Wine takes a program's library order from the registry, not from the environment it is given:
-// brimlight.exe takes the bthprops.cpl beside it while this is set.
-struct NativeBthprops {
-    static constexpr wchar_t key[] = L"Software\\Wine\\AppDefaults\\brimlight.exe\\DllOverrides";
-    NativeBthprops() {
-        const std::wstring order = L"native,builtin";
-        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"bthprops.cpl", REG_SZ, order.c_str(),
-                        static_cast<DWORD>((order.size() + 1) * sizeof(wchar_t)));
-    }
-    ~NativeBthprops() { RegDeleteKeyValueW(HKEY_CURRENT_USER, key, L"bthprops.cpl"); }
-    NativeBthprops(const NativeBthprops&) = delete;
-    NativeBthprops& operator=(const NativeBthprops&) = delete;
-};
 
 std::string hex_of(std::string_view bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";

@@ -18,6 +18,7 @@
 #include "core/wifi.hpp"
 #include "core/worker.hpp"
 #include "harness.hpp"
+#include "standin.hpp"
 #include "localdock.hpp"
 #include "mailbox.hpp"
 #include "menu.hpp"
@@ -46,14 +47,6 @@ RECT rect_of(HWND hwnd) {
 RECT bounding(RECT a, RECT b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) {
@@ -119,7 +112,7 @@ struct WifiDock {
             {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d;wlanapi=n"}};
         if (auto p = start(exe, L"", environment)) {
             process = std::move(*p);
-            hwnd = wait_for_window(L"Brimlight", process.pid, start_wait_ms);
+            hwnd = wait_for_window(dock_class(), process.pid, start_wait_ms);
         }
         if (!hwnd) return;
         eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
