@@ -20,12 +20,24 @@ constexpr DWORD wake_wait_ms = 1000;
 static_assert(pipe_connected_already == ERROR_PIPE_CONNECTED);
 
 // Timer callback: ends the serve thread's blocked write or flush. It repeats until the timer is
-// deleted, in case the first one came before the thread was inside the call.
-VOID CALLBACK cancel_blocked_io(PVOID thread, BOOLEAN) {
+// disarmed, in case the first one came before the thread was inside the call.
+VOID CALLBACK cancel_blocked_io(PTP_CALLBACK_INSTANCE, PVOID thread, PTP_TIMER) {
     CancelSynchronousIo(thread);
 }
 
+// Stops the timer and waits for a callback that is running, so that no cancel can reach a later
+// call of the serve thread.
+void disarm(PTP_TIMER timer) {
+    SetThreadpoolTimer(timer, nullptr, 0, 0);
+    WaitForThreadpoolTimerCallbacks(timer, TRUE);
+}
+
 }  // namespace
+
+void close_reply_timer(PTP_TIMER timer) {
+    disarm(timer);
+    CloseThreadpoolTimer(timer);
+}
 
 std::optional<ServicePipe> create_service_pipe() {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -39,7 +51,9 @@ std::optional<ServicePipe> create_service_pipe() {
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 0, 0,
         &attributes));
     if (!pipe) return std::nullopt;
-    return ServicePipe{std::move(pipe)};
+    ServicePipe served;
+    served.handle = std::move(pipe);
+    return served;
 }
 
 std::uint32_t ServicePipe::connect() {
@@ -50,19 +64,29 @@ std::uint32_t ServicePipe::connect() {
 void ServicePipe::send(std::span<const std::uint8_t> reply) {
     // The flush returns once the client has read everything. A client that connects and never
     // reads would keep the only instance for ever, so the wait is cancelled after a second.
-    HANDLE self = nullptr;
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
-                    DUPLICATE_SAME_ACCESS);
-    const UniqueHandle thread(self);
-    HANDLE timer = nullptr;
-    const bool bounded =
-        thread && CreateTimerQueueTimer(&timer, nullptr, cancel_blocked_io, thread.get(),
-                                        reply_wait_ms, cancel_again_ms, WT_EXECUTEDEFAULT);
+    if (!reply_timer || serving_thread_id != GetCurrentThreadId()) {
+        reply_timer.reset();
+        HANDLE self = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0,
+                        FALSE, DUPLICATE_SAME_ACCESS);
+        serving_thread = UniqueHandle(self);
+        serving_thread_id = GetCurrentThreadId();
+        if (serving_thread)
+            reply_timer = UniqueReplyTimer(
+                CreateThreadpoolTimer(cancel_blocked_io, serving_thread.get(), nullptr));
+    }
+    const bool bounded = static_cast<bool>(reply_timer);
+    if (bounded) {
+        // Relative due times are negative, in 100 ns units.
+        ULARGE_INTEGER due{};
+        due.QuadPart = static_cast<ULONGLONG>(-static_cast<LONGLONG>(reply_wait_ms) * 10000);
+        FILETIME due_time{due.LowPart, due.HighPart};
+        SetThreadpoolTimer(reply_timer.get(), &due_time, cancel_again_ms, 0);
+    }
     DWORD written = 0;
     WriteFile(handle.get(), reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
     FlushFileBuffers(handle.get());
-    // Waits for a running callback, so no cancel can reach a later call of this thread.
-    if (bounded) DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+    if (bounded) disarm(reply_timer.get());
 }
 
 void ServicePipe::disconnect() {
