@@ -201,7 +201,7 @@ void pair_bluetooth_device(const std::string& name, std::uint64_t address, bool 
 
 BluetoothJob choose_bluetooth_job(HWND window, const BluetoothList& list, bool after_scan,
                                   MenuAnchor anchor) {
-    OwnedMenu menu = build_quick_menu(bluetooth_menu(list, after_scan));
+    UniqueMenu menu = build_quick_menu(bluetooth_menu(list, after_scan));
     if (!menu) return {};
     const BluetoothChoice choice =
         bluetooth_choice(list, after_scan, track_menu(window, std::move(menu), anchor));

@@ -31,9 +31,9 @@ void append_menu_entry(HMENU menu, UINT_PTR id, std::string_view text, bool mark
     AppendMenuW(menu, MF_OWNERDRAW, id, reinterpret_cast<LPCWSTR>(index));
 }
 
-OwnedMenu build_quick_menu(std::span<const QuickMenuItem> items) {
+UniqueMenu build_quick_menu(std::span<const QuickMenuItem> items) {
     menu_entries().clear();
-    OwnedMenu menu(CreatePopupMenu());
+    UniqueMenu menu(CreatePopupMenu());
     if (!menu) return menu;
     for (const QuickMenuItem& item : items) {
         switch (item.kind) {
@@ -58,7 +58,7 @@ std::optional<MenuItemLook> quick_menu_item(ULONG_PTR item_data) {
     return MenuItemLook{entry.text, entry.marked};
 }
 
-UINT track_menu(HWND window, OwnedMenu menu, MenuAnchor anchor) {
+UINT track_menu(HWND window, UniqueMenu menu, MenuAnchor anchor) {
     SetForegroundWindow(window);
     const BOOL chosen =
         TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_CENTERALIGN,

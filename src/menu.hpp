@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "core/menu.hpp"
-#include "core/owned.hpp"
 #include "paint.hpp"
+#include "win.hpp"
 
 namespace brim {
-
-inline void destroy_popup(HMENU menu) {
-    DestroyMenu(menu);
-}
-using OwnedMenu = Owned<HMENU, destroy_popup>;
 
 // AppendMenuW with the text as UTF-16, shown as it is ("&" marks no shortcut); flags 0 (an item),
 // MF_DISABLED (a header or information line that cannot be chosen but is not greyed) or
@@ -37,7 +32,7 @@ std::vector<MenuEntry>& menu_entries();
 
 // A new popup menu of the model's lines; the entry list is emptied first. Null when the system
 // would not make a menu.
-OwnedMenu build_quick_menu(std::span<const QuickMenuItem> items);
+UniqueMenu build_quick_menu(std::span<const QuickMenuItem> items);
 
 // For WM_MEASUREITEM and WM_DRAWITEM: the entry behind an owner-drawn item's data; nothing for
 // data beyond the entry list.
@@ -45,7 +40,7 @@ std::optional<MenuItemLook> quick_menu_item(ULONG_PTR item_data);
 
 // Shows the menu with its bottom edge centred on the anchor, returns the chosen command id (0 when
 // dismissed) and destroys the menu.
-UINT track_menu(HWND window, OwnedMenu menu, MenuAnchor anchor);
+UINT track_menu(HWND window, UniqueMenu menu, MenuAnchor anchor);
 
 // Starts the program with the argument ("path" argument); a failure is not reported.
 void launch(const std::wstring& path, std::wstring_view argument);

@@ -183,7 +183,7 @@ void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND w
 }
 
 WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor) {
-    OwnedMenu menu = build_quick_menu(wifi_menu(list, after_scan));
+    UniqueMenu menu = build_quick_menu(wifi_menu(list, after_scan));
     if (!menu) return {};
     const WifiChoice choice = wifi_choice(list, track_menu(window, std::move(menu), anchor));
     switch (choice.action) {
