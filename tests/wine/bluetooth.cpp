@@ -94,58 +94,17 @@ const std::string three_devices =
 
 // The real dock started from a folder of its own with the stand-in Bluetooth library beside it,
 // its handle at (900, 500) and pinned, so that Wine's focus changes never close its panel.
-struct BluetoothDock {
+struct BluetoothDock : StandinDock {
     NativeBthprops native;
-    std::wstring folder = fresh_folder(L"bluetooth");
-    Process process;
-    HWND hwnd = nullptr;
 
-    explicit BluetoothDock(const std::string& scenario) {
-        write_scenario(scenario);
-        CreateDirectoryW((folder + L"\\Brimlight").c_str(), nullptr);
-        write_file(folder + L"\\Brimlight\\dock.ini", "x=900\ny=500\npinned=1\n");
-        const std::wstring exe = folder + L"\\brimlight.exe";
-        if (!CopyFileW(program_path(L"brimlight.exe").c_str(), exe.c_str(), FALSE) ||
-            !CopyFileW(program_path(L"..\\standin\\bthprops.cpl").c_str(),
-                       (folder + L"\\bthprops.cpl").c_str(), FALSE))
-            return;
-        const Environment environment{{L"APPDATA", folder},
-                                      {L"BRIM_BT_SCENARIO", folder + L"\\scenario.txt"},
-                                      {L"BRIM_BT_LOG", folder + L"\\bt.log"}};
-        if (auto p = start(exe, L"", environment)) {
-            process = std::move(*p);
-            hwnd = wait_for_window(dock_class(), process.pid, start_wait_ms);
-        }
-        if (!hwnd) return;
-        eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
+    explicit BluetoothDock(const std::string& scenario)
+        : StandinDock(L"bluetooth", L"bthprops.cpl", L"bt.log", scenario) {
+        launch({{L"BRIM_BT_SCENARIO", scenario_path()}, {L"BRIM_BT_LOG", log_path()}});
     }
-    ~BluetoothDock() {
-        if (hwnd && IsWindow(hwnd)) {
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-            process.wait(start_wait_ms);
-        }
-    }
-    BluetoothDock(const BluetoothDock&) = delete;
-    BluetoothDock& operator=(const BluetoothDock&) = delete;
 
-    void write_scenario(const std::string& scenario) const {
-        write_file(folder + L"\\scenario.txt", scenario);
-    }
-    std::vector<std::string> log() const {
-        return lines_of(read_file(folder + L"\\bt.log").value_or(""));
-    }
-    std::vector<std::string> calls(std::string_view name) const {
-        std::vector<std::string> found;
-        for (const std::string& line : log())
-            if (starts_with(line, std::string(name) + " ")) found.push_back(line);
-        return found;
-    }
     std::function<bool()> call_count_reaches(std::string name, std::size_t n) const {
         return [this, name, n] { return calls(name).size() >= n; };
     }
-
-    RECT rect() const { return rect_of(hwnd); }
-    int width() const { return rect().right - rect().left; }
     bool open() const { return width() > 48; }
 
     void set_panel(bool shown) const {
@@ -164,16 +123,7 @@ struct BluetoothDock {
 
     // The Bluetooth button's centre in screen coordinates, while the panel is open above or below
     // the handle, as wide as the window.
-    POINT bluetooth_button() const {
-        const RECT r = rect();
-        const HandleMetrics m = handle_metrics(1.0f);
-        const std::int32_t handle_top = 500 - r.top;
-        const Rect panel = handle_top > 0
-                               ? Rect{0, 0, r.right - r.left, handle_top - m.gap}
-                               : Rect{0, m.size + m.gap, r.right - r.left, r.bottom - r.top};
-        const PointF c = button_centre(Flow::column, 1.0f, panel, DockButton::bluetooth);
-        return {r.left + static_cast<LONG>(c.x), r.top + static_cast<LONG>(c.y)};
-    }
+    POINT bluetooth_button() const { return button(DockButton::bluetooth); }
     // Whether pixels on the right of the Bluetooth button's ring (radius 16.5) have this colour.
     bool ring_shows(std::uint32_t rgb) const {
         const POINT c = bluetooth_button();

@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+#include "core/layout.hpp"
+
 namespace brim::test {
 namespace {
 
@@ -35,6 +37,78 @@ NativeBthprops::NativeBthprops() {
 
 NativeBthprops::~NativeBthprops() {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, overrides_key, L"bthprops.cpl");
+}
+
+StandinDock::StandinDock(std::wstring_view name, std::wstring_view library,
+                         std::wstring_view log_file, const std::string& scenario)
+    : folder(fresh_folder(name)), log_file_(log_file) {
+    write_scenario(scenario);
+    CreateDirectoryW((folder + L"\\Brimlight").c_str(), nullptr);
+    write_file(folder + L"\\Brimlight\\dock.ini", "x=900\ny=500\npinned=1\n");
+    const std::wstring from = program_path(L"..\\standin\\") + std::wstring(library);
+    copied_ = CopyFileW(program_path(L"brimlight.exe").c_str(),
+                        (folder + L"\\brimlight.exe").c_str(), FALSE) &&
+              CopyFileW(from.c_str(), (folder + L"\\" + std::wstring(library)).c_str(), FALSE);
+}
+
+StandinDock::~StandinDock() {
+    if (hwnd && IsWindow(hwnd)) {
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        process.wait(dock_wait_ms);
+    }
+}
+
+bool StandinDock::launch(const Environment& variables) {
+    if (!copied_) return false;
+    Environment environment{{L"APPDATA", folder}};
+    environment.insert(environment.end(), variables.begin(), variables.end());
+    if (auto p = start(folder + L"\\brimlight.exe", L"", environment)) {
+        process = std::move(*p);
+        hwnd = wait_for_window(dock_class(), process.pid, dock_wait_ms);
+    }
+    if (!hwnd) return false;
+    return eventually(dock_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
+}
+
+void StandinDock::write_scenario(const std::string& scenario) const {
+    write_file(scenario_path(), scenario);
+}
+
+std::string StandinDock::log_text() const {
+    return read_file(log_path()).value_or("");
+}
+
+std::vector<std::string> StandinDock::log() const {
+    return lines_of(log_text());
+}
+
+std::vector<std::string> StandinDock::calls(std::string_view name) const {
+    const std::string prefix = std::string(name) + " ";
+    std::vector<std::string> found;
+    for (const std::string& line : log())
+        if (line.starts_with(prefix)) found.push_back(line);
+    return found;
+}
+
+RECT StandinDock::rect() const {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+int StandinDock::width() const {
+    const RECT r = rect();
+    return r.right - r.left;
+}
+
+POINT StandinDock::button(DockButton which) const {
+    const RECT r = rect();
+    const HandleMetrics m = handle_metrics(1.0f);
+    const std::int32_t handle_top = 500 - r.top;
+    const Rect panel = handle_top > 0 ? Rect{0, 0, r.right - r.left, handle_top - m.gap}
+                                      : Rect{0, m.size + m.gap, r.right - r.left, r.bottom - r.top};
+    const PointF c = button_centre(Flow::column, 1.0f, panel, which);
+    return {r.left + static_cast<LONG>(c.x), r.top + static_cast<LONG>(c.y)};
 }
 
 }  // namespace brim::test

@@ -2,9 +2,14 @@
 // call log, and making Wine load the stand-in bthprops.cpl beside brimlight.exe.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/button.hpp"
+#include "harness.hpp"
 
 namespace brim::test {
 
@@ -24,6 +29,44 @@ struct NativeBthprops {
     ~NativeBthprops();
     NativeBthprops(const NativeBthprops&) = delete;
     NativeBthprops& operator=(const NativeBthprops&) = delete;
+};
+
+// The real dock started from a folder of its own, beside a stand-in library copied there, with its
+// handle at (900, 500) and pinned, so that Wine's focus changes never close its panel. The
+// stand-in answers from scenario.txt in the folder and logs its calls to the log file named.
+struct StandinDock {
+    std::wstring folder;
+    Process process;
+    HWND hwnd = nullptr;  // none when the dock did not start
+
+    StandinDock(std::wstring_view name, std::wstring_view library, std::wstring_view log_file,
+                const std::string& scenario);
+    ~StandinDock();
+    StandinDock(const StandinDock&) = delete;
+    StandinDock& operator=(const StandinDock&) = delete;
+
+    // Starts the copied dock with its folder as %APPDATA% and these variables besides; true once
+    // its window is shown.
+    bool launch(const Environment& variables);
+
+    std::wstring scenario_path() const { return folder + L"\\scenario.txt"; }
+    std::wstring log_path() const { return folder + L"\\" + log_file_; }
+    void write_scenario(const std::string& scenario) const;
+    // The whole log, for a failure's message, and its lines.
+    std::string log_text() const;
+    std::vector<std::string> log() const;
+    // The logged calls of one function, in order.
+    std::vector<std::string> calls(std::string_view name) const;
+
+    RECT rect() const;
+    int width() const;
+    // A button's centre on the screen while the panel is open above or below the handle, as wide
+    // as the window.
+    POINT button(DockButton which) const;
+
+private:
+    std::wstring log_file_;
+    bool copied_ = false;
 };
 
 }  // namespace brim::test

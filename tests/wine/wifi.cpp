@@ -90,77 +90,25 @@ enum Line { header = 1, home, neighbour, cafe, flat, office, scan, network_list 
 
 // The real dock started from a folder of its own with the stand-in WLAN library beside it, its
 // panel open (pinned, so that Wine's focus changes do not close it).
-struct WifiDock {
-    std::wstring folder = fresh_folder(L"wifi");
-    Process process;
-    HWND hwnd = nullptr;
-
-    explicit WifiDock(const std::string& scenario) {
-        write_scenario(scenario);
-        CreateDirectoryW((folder + L"\\Brimlight").c_str(), nullptr);
-        write_file(folder + L"\\Brimlight\\dock.ini", "x=900\ny=500\npinned=1\n");
-        const std::wstring exe = folder + L"\\brimlight.exe";
-        if (!CopyFileW(program_path(L"brimlight.exe").c_str(), exe.c_str(), FALSE) ||
-            !CopyFileW(program_path(L"..\\standin\\wlanapi.dll").c_str(),
-                       (folder + L"\\wlanapi.dll").c_str(), FALSE))
-            return;
+struct WifiDock : StandinDock {
+    explicit WifiDock(const std::string& scenario)
+        : StandinDock(L"wifi", L"wlanapi.dll", L"wlan.log", scenario) {
         // Native only for this dock: it must load the stand-in, and fails to start without it.
-        const Environment environment{
-            {L"APPDATA", folder},
-            {L"BRIM_WLAN_SCENARIO", folder + L"\\scenario.txt"},
-            {L"BRIM_WLAN_LOG", folder + L"\\wlan.log"},
-            {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d;wlanapi=n"}};
-        if (auto p = start(exe, L"", environment)) {
-            process = std::move(*p);
-            hwnd = wait_for_window(dock_class(), process.pid, start_wait_ms);
-        }
-        if (!hwnd) return;
-        eventually(start_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
+        if (!launch({{L"BRIM_WLAN_SCENARIO", scenario_path()},
+                     {L"BRIM_WLAN_LOG", log_path()},
+                     {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d;wlanapi=n"}}))
+            return;
         PostMessageW(hwnd, MSG_SUMMON, 0, 0);  // opens the panel
         eventually(start_wait_ms, [&] { return width() > 48; });
     }
-    ~WifiDock() {
-        if (hwnd && IsWindow(hwnd)) {
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-            process.wait(start_wait_ms);
-        }
-    }
-    WifiDock(const WifiDock&) = delete;
-    WifiDock& operator=(const WifiDock&) = delete;
 
-    void write_scenario(const std::string& scenario) const {
-        write_file(folder + L"\\scenario.txt", scenario);
-    }
-    std::vector<std::string> log() const {
-        return lines_of(read_file(folder + L"\\wlan.log").value_or(""));
-    }
-    std::vector<std::string> calls(std::string_view name) const {
-        std::vector<std::string> found;
-        for (const std::string& line : log())
-            if (starts_with(line, std::string(name) + " ")) found.push_back(line);
-        return found;
-    }
-    // The whole log, for a failure's message.
-    std::string log_text() const { return read_file(folder + L"\\wlan.log").value_or(""); }
     bool logged(std::string_view name, std::size_t at_least = 1) const {
         return calls(name).size() >= at_least;
     }
 
-    RECT rect() const { return rect_of(hwnd); }
-    int width() const { return rect().right - rect().left; }
-
     // The Wi-Fi button's centre in screen coordinates. The handle stays at its saved place while
     // the panel opens above or below it, as wide as the window.
-    POINT wifi_button() const {
-        const RECT r = rect();
-        const HandleMetrics m = handle_metrics(1.0f);
-        const std::int32_t handle_top = 500 - r.top;
-        const Rect panel = handle_top > 0
-                               ? Rect{0, 0, r.right - r.left, handle_top - m.gap}
-                               : Rect{0, m.size + m.gap, r.right - r.left, r.bottom - r.top};
-        const PointF c = button_centre(Flow::column, 1.0f, panel, DockButton::wifi);
-        return {r.left + static_cast<LONG>(c.x), r.top + static_cast<LONG>(c.y)};
-    }
+    POINT wifi_button() const { return button(DockButton::wifi); }
 
     // Whether a pixel near the Wi-Fi button's ring (radius 16.5) has about this colour.
     bool ring_shows(std::uint32_t rgb) const {
