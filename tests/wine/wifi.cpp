@@ -266,11 +266,13 @@ TEST(WifiDock, TheMenuOpensFromItsButtonAndFromTheContextMenu) {
     // The refresh of the open panel reads the list: Home is connected, so the glyph is blue.
     EXPECT_TRUE(eventually(8000, [&] { return dock.glyph_shows(0x3B82F6); }));
 
-    const POINT button = dock.wifi_button();
-    POINT client = button;
-    ScreenToClient(dock.hwnd, &client);
+    // The button's place is read at each try: the panel grows when the drive report arrives.
+    POINT button{};
     bool opened = false;
     for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        button = dock.wifi_button();
+        POINT client = button;
+        ScreenToClient(dock.hwnd, &client);
         SetCursorPos(button.x, button.y);
         PostMessageW(dock.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
         PostMessageW(dock.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
