@@ -27,10 +27,7 @@ namespace {
 TEST(DockProc, HidingAGaugeFromTheMenuShrinksThePanelAndSavesAtOnce) {
     LocalDock dock(at(900, 500));
     ASSERT_NE(dock.hwnd, nullptr);
-    {
-        SlotUse<DockState> use(state_slot());
-        set_panel_open(*use, true);
-    }
+    dock.open_panel();
     const Rect full = dock.state().placement.window;
     const auto entries = dock.entries();
     ASSERT_FALSE(entries.empty());
@@ -212,10 +209,7 @@ TEST(DockProc, OpeningSetsTheTwoSecondTimerAndMakesTheDockActivatable) {
     pinned.pinned = true;  // the test program keeps the foreground: no deactivation close
     LocalDock dock(pinned);
     ASSERT_NE(dock.hwnd, nullptr);
-    {
-        SlotUse<DockState> use(state_slot());
-        set_panel_open(*use, true);
-    }
+    dock.open_panel();
     EXPECT_FALSE(GetWindowLongPtrW(dock.hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
     // Count the refresh ticks for a while: two seconds apart while open.
     std::vector<ULONGLONG> ticks = refresh_ticks(dock.hwnd, 3, 9000);
@@ -253,10 +247,7 @@ TEST(DockProc, ADeactivationClosesTheOpenPanelUnlessPinnedOrBusy) {
         settings.pinned = c.pinned;
         LocalDock dock(settings);
         ASSERT_NE(dock.hwnd, nullptr);
-        {
-            SlotUse<DockState> use(state_slot());
-            set_panel_open(*use, true);
-        }
+        dock.open_panel();
         dock.state().busy = c.busy;
         // Another window of the test takes the foreground.
         HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
@@ -315,10 +306,7 @@ TEST(DockProc, TheOpenPanelClosesWhenIdleUnlessTheCursorRestsOnItOrItIsPinned) {
         settings.pinned = c.pinned;
         LocalDock dock(settings);
         ASSERT_NE(dock.hwnd, nullptr);
-        {
-            SlotUse<DockState> use(state_slot());
-            set_panel_open(*use, true);
-        }
+        dock.open_panel();
         const Rect r = dock.state().placement.window;
         if (c.cursor_inside) {
             SetCursorPos(r.left + 5, r.top + 5);

@@ -322,10 +322,6 @@ TEST(GpuLibraries, FoundWhereTheDriversPutThemAndReadThroughTheirEntryPoints) {
 struct GpuDock : LocalDock {
     GpuDock() : LocalDock(pinned(), L"gpudock") {}
 
-    void open_panel() const {
-        SlotUse<DockState> use(state_slot());
-        set_panel_open(*use, true);
-    }
     // The next timer tick is the first one a GPU period after the last GPU group.
     void tick_after_gpu_period() const {
         state().metrics.last_gpu_ms = 0;

@@ -28,6 +28,11 @@ DockState& LocalDock::state() const {
     return *state_slot().value;
 }
 
+void LocalDock::open_panel() const {
+    SlotUse<DockState> use(state_slot());
+    set_panel_open(*use, true);
+}
+
 Settings LocalDock::saved() const {
     return parse_settings(read_file(appdata + L"\\Brimlight\\dock.ini").value_or(""));
 }

@@ -27,6 +27,8 @@ struct LocalDock {
     LocalDock& operator=(const LocalDock&) = delete;
 
     DockState& state() const;
+    // Opens the panel as a click on the handle does.
+    void open_panel() const;
     // The settings file as the dock last wrote it.
     Settings saved() const;
     // The "Gauges" submenu's entries as the context menu would show them now.
