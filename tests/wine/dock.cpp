@@ -222,20 +222,6 @@ void key(const RunningDock& dock, UINT vk) {
     PostMessageW(dock.hwnd, WM_KEYUP, vk, 0xC0000000);
 }
 
-// Down-arrow presses from the context menu's first item to the item of a command, taken from the
-// menu the dock builds. The arrows step over separators but stop at every other item, the
-// disabled header and the submenus included. The top level is the same whatever the gauges and
-// settings are.
-std::optional<int> menu_steps_to(std::uint32_t id) {
-    int steps = 0;
-    for (const MenuItem& item : context_menu({}, Settings{}, false)) {
-        if (item.kind == MenuItem::Kind::separator) continue;
-        if (item.kind == MenuItem::Kind::text && item.id == id) return steps;
-        ++steps;
-    }
-    return std::nullopt;
-}
-
 // Chooses the item of a command in the open context menu; false when the menu has no such item.
 // Home first: the menu opens under the cursor, which may already have selected an item.
 bool choose(const RunningDock& dock, std::uint32_t id) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "core/dock.hpp"
 #include "core/names.hpp"
 
 namespace brim::test {
@@ -335,6 +336,16 @@ Image capture_screen(const Rect& r) {
     for (std::uint32_t& w : image.words)
         w = 0xFF000000u | (w & 0xFFFFFFu);
     return image;
+}
+
+std::optional<int> menu_steps_to(std::uint32_t id) {
+    int steps = 0;
+    for (const MenuItem& item : context_menu({}, Settings{}, false)) {
+        if (item.kind == MenuItem::Kind::separator) continue;
+        if (item.kind == MenuItem::Kind::text && item.id == id) return steps;
+        ++steps;
+    }
+    return std::nullopt;
 }
 
 }  // namespace brim::test

@@ -90,6 +90,12 @@ bool pump_until(DWORD ms, F condition) {
 
 // ---- The dock program ----
 
+// Down-arrow presses from the context menu's first item to the item of a command, taken from the
+// menu the dock builds. The arrows step over separators but stop at every other item, the
+// disabled header and the submenus included. The top level is the same whatever the gauges and
+// settings are. Nothing when the menu has no such item.
+std::optional<int> menu_steps_to(std::uint32_t id);
+
 // How long a dock may take to start and to end under a slow Wine.
 inline constexpr DWORD dock_wait_ms = 10000;
 

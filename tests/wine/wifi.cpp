@@ -293,12 +293,21 @@ TEST(WifiDock, TheMenuOpensFromItsButtonAndFromTheContextMenu) {
         if (!eventually(3000, [&] { return dock.menu() != nullptr; }) || !dock.menu_stays())
             continue;
         const std::size_t lists = dock.calls("WlanGetAvailableNetworkList").size();
-        dock.choose(4);  // header, Gauges, Layout, "Wi-Fi networks…"
-        // The context menu closes and the Wi-Fi menu, with the cached list, opens.
+        // "Wi-Fi networks…", found in the dock's own menu model (choose counts lines from 1).
+        const std::optional<int> steps = menu_steps_to(command::wifi);
+        ASSERT_TRUE(steps);
+        dock.choose(*steps + 1);
+        // The context menu closes and the Wi-Fi menu, with the cached list, opens over the Wi-Fi
+        // button (the Bluetooth menu would stand over its own).
+        const auto over_wifi_button = [&] {
+            const RECT menu = rect_of(dock.menu());
+            return std::abs((menu.left + menu.right) / 2 - dock.wifi_button().x) <= 2;
+        };
         opened = eventually(3000,
                             [&] {
                                 return dock.menu() &&
-                                       dock.calls("WlanGetAvailableNetworkList").size() > lists;
+                                       dock.calls("WlanGetAvailableNetworkList").size() > lists &&
+                                       over_wifi_button();
                             }) &&
                  dock.menu_stays();
         if (!opened && dock.menu()) dock.key(VK_ESCAPE);
