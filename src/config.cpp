@@ -21,6 +21,12 @@ std::optional<std::wstring> settings_path() {
 
 namespace {
 
+WriteObserver write_observer = nullptr;
+
+void reached(WritePoint point) {
+    if (write_observer) write_observer(point);
+}
+
 std::optional<std::string> read_whole_file(const std::wstring& path) {
     UniqueHandle file = owned_file(CreateFileW(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -53,29 +59,50 @@ bool write_all(HANDLE file, std::string_view bytes) {
         }
         if (written == 0) return false;
         bytes.remove_prefix(written);
+        if (!bytes.empty()) reached(WritePoint::part_written);
     }
     return true;
 }
 
 // The new text in a temporary file, flushed to the disk and closed; false at the first failure.
 bool write_temp(const std::wstring& temp, std::string_view bytes, WriteStep fail_at) {
+    reached(WritePoint::before_create);
     if (fail_at == WriteStep::create_temp) return false;
     UniqueHandle file = owned_file(CreateFileW(
         temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
+    reached(WritePoint::created);
     if (fail_at == WriteStep::write) {
         // A disk that fails half-way leaves part of the text behind.
         write_all(file.get(), bytes.substr(0, bytes.size() / 2));
         return false;
     }
     if (!write_all(file.get(), bytes)) return false;
+    reached(WritePoint::written);
     if (fail_at == WriteStep::flush || !FlushFileBuffers(file.get())) return false;
+    reached(WritePoint::flushed);
     if (fail_at == WriteStep::close) return false;
-    return CloseHandle(file.release()) != 0;
+    if (!CloseHandle(file.release())) return false;
+    reached(WritePoint::closed);
+    return true;
+}
+
+// The temporary file moved over path in one step, written through to the disk.
+bool replace_with(const std::wstring& temp, const std::wstring& path) {
+    reached(WritePoint::replacing);
+    if (!MoveFileExW(temp.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return false;
+    reached(WritePoint::replaced);
+    return true;
 }
 
 }  // namespace
+
+void set_write_observer(WriteObserver observer) {
+    write_observer = observer;
+}
 
 bool create_folders(const std::wstring& folder) {
     if (folder.empty()) return false;
@@ -90,8 +117,7 @@ bool create_folders(const std::wstring& folder) {
 bool write_file_replacing(const std::wstring& path, std::string_view bytes, WriteStep fail_at) {
     const std::wstring temp = path + L".new";
     const bool ok = write_temp(temp, bytes, fail_at) && fail_at != WriteStep::replace &&
-                    MoveFileExW(temp.c_str(), path.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                    replace_with(temp, path);
     if (!ok) DeleteFileW(temp.c_str());
     return ok;
 }

@@ -21,6 +21,24 @@ void save_settings(const Settings& settings);
 // The steps of a replacing write, named so that a test can make any one of them fail.
 enum class WriteStep { none, create_temp, write, flush, close, replace };
 
+// The points a replacing write passes, in order. part_written comes after each piece of the text
+// that leaves more to write.
+enum class WritePoint {
+    before_create,
+    created,
+    part_written,
+    written,
+    flushed,
+    closed,
+    replacing,
+    replaced
+};
+
+// Called at each point of every replacing write, so that a test can end the process there as a
+// crash would; the program never sets it. nullptr removes it.
+using WriteObserver = void (*)(WritePoint);
+void set_write_observer(WriteObserver observer);
+
 // Writes bytes to a temporary file beside path, flushes it to disk and moves it over path in one
 // step, so that path always holds either the old text or the new one, whole. A failure removes the
 // temporary file and leaves path untouched. fail_at makes that step fail as a test of the cleanup.
