@@ -24,18 +24,27 @@ constexpr DWORD seek_penalty_property = StorageDeviceSeekPenaltyProperty;
 constexpr DWORD temperature_property = StorageDeviceTemperatureProperty;
 constexpr DWORD standard_query = PropertyStandardQuery;
 
-// A storage property query into the cleared buffer: the bytes returned, or nothing.
+// A storage property query into the cleared buffer: the bytes returned, or nothing, and whether
+// the device refused the property as one it does not have.
 template <std::size_t N>
-QueryAnswer query_property(HANDLE device, DWORD property, std::array<std::uint8_t, N>& buffer) {
+PropertyReply ask_property(HANDLE device, DWORD property, std::array<std::uint8_t, N>& buffer) {
     const std::array<DWORD, 3> query{property, standard_query, 0};  // 12 bytes
     buffer.fill(0);
     DWORD returned = 0;
     if (!DeviceIoControl(device, IOCTL_STORAGE_QUERY_PROPERTY, const_cast<DWORD*>(query.data()),
                          sizeof query, buffer.data(), static_cast<DWORD>(buffer.size()), &returned,
                          nullptr)) {
-        return std::nullopt;
+        const DWORD error = GetLastError();
+        return PropertyReply{std::nullopt,
+                             error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION};
     }
-    return std::span<const std::uint8_t>(buffer.data(), std::min<std::size_t>(returned, N));
+    return PropertyReply{
+        std::span<const std::uint8_t>(buffer.data(), std::min<std::size_t>(returned, N)), false};
+}
+
+template <std::size_t N>
+QueryAnswer query_property(HANDLE device, DWORD property, std::array<std::uint8_t, N>& buffer) {
+    return ask_property(device, property, buffer).bytes;
 }
 
 // No access rights are needed to ask a device for its properties.
@@ -44,17 +53,17 @@ UniqueHandle open_device(const std::wstring& path) {
                                   OPEN_EXISTING, 0, nullptr));
 }
 
-std::optional<std::string> work_out_kind(char letter) {
+KindVerdict work_out_kind(char letter) {
     std::wstring path = L"\\\\.\\?:";
     path[4] = static_cast<wchar_t>(letter);
     UniqueHandle volume = open_device(path);
-    if (!volume) return std::nullopt;
+    if (!volume) return KindVerdict{};  // perhaps only for now: asked again next pass
     std::array<std::uint8_t, 1024> descriptor{};
     std::array<std::uint8_t, 1024> penalty{};
-    const QueryAnswer device = query_property(volume.get(), device_property, descriptor);
-    const QueryAnswer seek = query_property(volume.get(), seek_penalty_property, penalty);
+    const PropertyReply device = ask_property(volume.get(), device_property, descriptor);
+    const PropertyReply seek = ask_property(volume.get(), seek_penalty_property, penalty);
     volume.reset();
-    return drive_kind(device, seek);
+    return drive_kind_verdict(device, seek);
 }
 
 DriveKindCache& kind_cache() {
@@ -75,11 +84,11 @@ std::optional<std::string> volume_name(const std::wstring& root) {
 std::optional<std::string> kind_of(char letter, const std::wstring& root) {
     const std::optional<std::string> volume = volume_name(root);
     if (volume) {
-        if (auto cached = cached_drive_kind(kind_cache(), *volume)) return cached;
+        if (auto cached = cached_drive_kind(kind_cache(), *volume)) return std::move(*cached);
     }
-    std::optional<std::string> kind = work_out_kind(letter);
-    if (volume) remember_drive_kind(kind_cache(), *volume, kind);
-    return kind;
+    KindVerdict verdict = work_out_kind(letter);
+    if (volume) remember_drive_kind(kind_cache(), *volume, verdict);
+    return std::move(verdict.kind);
 }
 
 void name_this_thread(const wchar_t* name) {

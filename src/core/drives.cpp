@@ -67,7 +67,17 @@ double drive_used_percent(const DriveSpace& drive) {
     return static_cast<double>(used) * 100.0 / static_cast<double>(drive.total);
 }
 
-std::optional<std::string> cached_drive_kind(DriveKindCache& cache, std::string_view volume) {
+KindVerdict drive_kind_verdict(const PropertyReply& device_descriptor,
+                               const PropertyReply& seek_penalty) {
+    KindVerdict verdict{drive_kind(device_descriptor.bytes, seek_penalty.bytes), false};
+    const auto answered = [](const PropertyReply& r) { return r.bytes || r.unsupported; };
+    verdict.settled =
+        verdict.kind.has_value() || (answered(device_descriptor) && answered(seek_penalty));
+    return verdict;
+}
+
+std::optional<std::optional<std::string>> cached_drive_kind(DriveKindCache& cache,
+                                                            std::string_view volume) {
     std::lock_guard guard(cache.lock);
     const auto found = cache.kinds.find(volume);
     if (found == cache.kinds.end()) return std::nullopt;
@@ -75,10 +85,10 @@ std::optional<std::string> cached_drive_kind(DriveKindCache& cache, std::string_
 }
 
 void remember_drive_kind(DriveKindCache& cache, std::string_view volume,
-                         const std::optional<std::string>& kind) {
-    if (volume.empty() || !kind) return;
+                         const KindVerdict& verdict) {
+    if (volume.empty() || !verdict.settled) return;
     std::lock_guard guard(cache.lock);
-    cache.kinds.insert_or_assign(std::string(volume), *kind);
+    cache.kinds.insert_or_assign(std::string(volume), verdict.kind);
 }
 
 std::vector<std::uint32_t> disks_to_ask(const DiskTempPlan& plan) {

@@ -47,19 +47,39 @@ std::optional<double> disk_temperature(QueryAnswer temperature_descriptor);
 // Space in use, percent of the volume; 0 used when the free figure exceeds the size.
 double drive_used_percent(const DriveSpace& drive);
 
+// A storage property query as it ended: the bytes it returned, or nothing; and, when it failed,
+// whether the device refused the property as one it does not have (an answer it will give again
+// each time) rather than failing in a way that may pass.
+struct PropertyReply {
+    QueryAnswer bytes;
+    bool unsupported = false;
+};
+
+// The kind a volume's two replies give, and whether that is the device's last word: a kind that was
+// told, or no kind from a device that answered or refused both queries as not supported. A query
+// that failed otherwise (a busy device, a volume going away) leaves the verdict open.
+struct KindVerdict {
+    std::optional<std::string> kind;
+    bool settled = false;
+};
+KindVerdict drive_kind_verdict(const PropertyReply& device_descriptor,
+                               const PropertyReply& seek_penalty);
+
 // Drive kinds by volume, each worked out once per process. The key is the volume's own name (its
-// volume GUID path), not the drive letter, which another drive may take later. Only a kind that
-// was told is kept: a volume whose queries failed is asked again next time. The lock is held only
-// for the look-up and for the store, never while a volume is queried.
+// volume GUID path), not the drive letter, which another drive may take later. Only a settled
+// verdict is kept, "no kind" included: a volume whose queries failed is asked again next time. The
+// lock is held only for the look-up and for the store, never while a volume is queried.
 struct DriveKindCache {
     std::mutex lock;
-    std::map<std::string, std::string, std::less<>> kinds;  // volume name -> kind
+    std::map<std::string, std::optional<std::string>, std::less<>> kinds;  // volume name -> kind
 };
-// The kind kept for the volume; nothing when none is.
-std::optional<std::string> cached_drive_kind(DriveKindCache& cache, std::string_view volume);
-// Keeps the kind for the volume; no kind, or a volume without a name, keeps nothing.
+// The kind kept for the volume (which may be a kept "no kind"); nothing when none is kept.
+std::optional<std::optional<std::string>> cached_drive_kind(DriveKindCache& cache,
+                                                            std::string_view volume);
+// Keeps a settled verdict for the volume; an open verdict, or a volume without a name, keeps
+// nothing.
 void remember_drive_kind(DriveKindCache& cache, std::string_view volume,
-                         const std::optional<std::string>& kind);
+                         const KindVerdict& verdict);
 
 inline constexpr std::uint32_t max_disk_number = 7;
 

@@ -109,23 +109,64 @@ TEST(Drives, UsedPercentNeverGoesNegative) {
     EXPECT_EQ(drive_used_percent(DriveSpace{1000, 0, std::nullopt, 'C'}), 100.0);
 }
 
-TEST(Drives, KindCacheKeepsToldKindsByVolumeOnly) {
+TEST(Drives, AKindIsSettledWhenToldOrWhenTheDeviceRefusedWhatItLacks) {
+    using Bytes = std::optional<std::vector<std::uint8_t>>;
+    const Bytes sata = descriptor(11);
+    const Bytes nvme = descriptor(bus_type_nvme);
+    const Bytes spinning = penalty(true);
+    const Bytes short_descriptor = descriptor(bus_type_usb, 39);
+    const PropertyReply failed{std::nullopt, false};
+    const PropertyReply unsupported{std::nullopt, true};
+    struct Case {
+        const char* name;
+        PropertyReply device, seek;
+        std::optional<std::string> kind;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"told by the bus", {answer(nvme)}, failed, "NVMe", true},
+        {"told by the seek penalty", {answer(sata)}, {answer(spinning)}, "HDD", true},
+        {"seek penalty not supported", {answer(sata)}, unsupported, std::nullopt, true},
+        {"neither supported", unsupported, unsupported, std::nullopt, true},
+        {"a short descriptor is an answer",
+         {answer(short_descriptor)},
+         unsupported,
+         std::nullopt,
+         true},
+        {"seek penalty failed", {answer(sata)}, failed, std::nullopt, false},
+        {"descriptor failed", failed, unsupported, std::nullopt, false},
+        {"both failed", failed, failed, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const KindVerdict verdict = drive_kind_verdict(c.device, c.seek);
+        EXPECT_EQ(verdict.kind, c.kind) << c.name;
+        EXPECT_EQ(verdict.settled, c.settled) << c.name;
+    }
+}
+
+TEST(Drives, KindCacheKeepsSettledKindsByVolumeOnly) {
     const std::string nvme = "\\\\?\\Volume{3b1e6a52-8c0d-4f7e-9a11-5d2c7e90a001}\\";
     const std::string usb = "\\\\?\\Volume{3b1e6a52-8c0d-4f7e-9a11-5d2c7e90a002}\\";
     const std::string failed = "\\\\?\\Volume{3b1e6a52-8c0d-4f7e-9a11-5d2c7e90a003}\\";
+    const std::string refused = "\\\\?\\Volume{3b1e6a52-8c0d-4f7e-9a11-5d2c7e90a004}\\";
+    using Kept = std::optional<std::optional<std::string>>;
+    const Kept none_kept;
     DriveKindCache cache;
-    EXPECT_EQ(cached_drive_kind(cache, nvme), std::nullopt);
-    remember_drive_kind(cache, nvme, "NVMe");
-    remember_drive_kind(cache, failed, std::nullopt);
-    remember_drive_kind(cache, "", "SSD");
-    EXPECT_EQ(cached_drive_kind(cache, nvme), "NVMe");
-    EXPECT_EQ(cached_drive_kind(cache, usb), std::nullopt)
+    EXPECT_EQ(cached_drive_kind(cache, nvme), none_kept);
+    remember_drive_kind(cache, nvme, KindVerdict{"NVMe", true});
+    remember_drive_kind(cache, failed, KindVerdict{std::nullopt, false});
+    remember_drive_kind(cache, refused, KindVerdict{std::nullopt, true});
+    remember_drive_kind(cache, "", KindVerdict{"SSD", true});
+    EXPECT_EQ(cached_drive_kind(cache, nvme), Kept(std::in_place, "NVMe"));
+    EXPECT_EQ(cached_drive_kind(cache, usb), none_kept)
         << "a stick that took the NVMe volume's letter is another volume";
-    EXPECT_EQ(cached_drive_kind(cache, failed), std::nullopt) << "a failed query is asked again";
-    EXPECT_EQ(cached_drive_kind(cache, ""), std::nullopt) << "a volume without a name keeps none";
-    remember_drive_kind(cache, usb, "USB");
-    EXPECT_EQ(cached_drive_kind(cache, usb), "USB");
-    EXPECT_EQ(cached_drive_kind(cache, nvme), "NVMe");
+    EXPECT_EQ(cached_drive_kind(cache, failed), none_kept) << "a failed query is asked again";
+    EXPECT_EQ(cached_drive_kind(cache, refused), Kept(std::in_place))
+        << "a device that lacks both answers is not asked again";
+    EXPECT_EQ(cached_drive_kind(cache, ""), none_kept) << "a volume without a name keeps none";
+    remember_drive_kind(cache, usb, KindVerdict{"USB", true});
+    EXPECT_EQ(cached_drive_kind(cache, usb), Kept(std::in_place, "USB"));
+    EXPECT_EQ(cached_drive_kind(cache, nvme), Kept(std::in_place, "NVMe"));
 }
 
 TEST(Drives, OnlyDisksThatAnsweredTheFirstPassAreAskedAgain) {
