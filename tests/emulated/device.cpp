@@ -321,6 +321,9 @@ ModuleId pawnio_open(std::string_view module_file) {
     emulated::Machine& m = current();
     const std::string name(module_file);
     ++m.opens[name];
+    const std::size_t place = m.driver_calls.size();
+    m.driver_calls.push_back({name, {}, {}});
+    if (m.failing_call == place) return ModuleId{};
     if (!m.driver_installed || !m.module_files.count(name)) return ModuleId{};
     const std::uintptr_t id = m.next_module++;
     m.open_modules[id] = name;
@@ -336,9 +339,13 @@ bool pawnio_execute(ModuleId module, std::string_view function, std::span<const 
         return false;
     }
     ++m.calls[std::string(function)];
-    if (m.fails && m.fails(function, args)) return false;
-    const bool report_failure = m.fails_after_effect && m.fails_after_effect(function, args);
     const std::string& name = it->second;
+    const bool failing_here = m.failing_call == m.driver_calls.size();
+    m.driver_calls.push_back({name, std::string(function), {args.begin(), args.end()}});
+    if (failing_here && !m.failing_call_takes_effect) return false;
+    if (m.fails && m.fails(function, args)) return false;
+    const bool report_failure =
+        failing_here || (m.fails_after_effect && m.fails_after_effect(function, args));
     bool ok = false;
     if (name == "LpcIO.bin") {
         ok = emulated::lpc_call(function, args, results);
@@ -362,9 +369,15 @@ BusId isa_bus_take() {
     if (m.bus_held_by_other_until && *m.bus_held_by_other_until > m.now) {
         if (*m.bus_held_by_other_until - m.now > 200) {
             m.now += 200;
+            ++m.bus_timeouts;
             return BusId{};
         }
         m.now = *m.bus_held_by_other_until;
+    }
+    if (m.bus_abandoned_by_other) {
+        // Only the first owner after the dead one is told; from then on it is a mutex as before.
+        m.bus_abandoned_by_other = false;
+        ++m.bus_abandoned_takes;
     }
     m.bus_ours = true;
     return static_cast<BusId>(1);
@@ -373,6 +386,7 @@ BusId isa_bus_take() {
 void isa_bus_release(BusId) {
     if (!current().bus_ours) ADD_FAILURE() << "the ISA bus mutex released but not held";
     current().bus_ours = false;
+    ++current().bus_releases;
 }
 
 CpuidResult processor_identification(std::uint32_t leaf) {

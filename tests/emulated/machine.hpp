@@ -88,14 +88,34 @@ struct Machine {
         fails_after_effect;
     std::map<std::string, int> calls;  // module function -> times called
 
+    // Every open and function call the service asked of the driver, in order, so that a test can
+    // make any one of them fail by its place in a run.
+    struct DriverCall {
+        std::string module;    // the module file
+        std::string function;  // empty for the open of the module
+        std::vector<std::uint64_t> args;
+    };
+    std::vector<DriverCall> driver_calls;
+    // The driver call at this place in driver_calls fails: an open finds no module (whether the
+    // file, the driver or the load failed looks the same to the service), a function call fails
+    // without effect or, with failing_call_takes_effect, after it.
+    std::optional<std::size_t> failing_call;
+    bool failing_call_takes_effect = false;
+
     std::map<std::uint16_t, Chip> chips;  // config port (0x2E, 0x4E) -> chip
     std::vector<PortWrite> writes;        // every port write, in order
     std::uint16_t selected_port = 0;
     std::map<std::uint16_t, std::uint8_t> last_index;  // config port -> last byte written
 
     std::optional<std::uint64_t> bus_held_by_other_until;  // tick at which the other lets go
+    // The other owner ends while it holds the mutex, at bus_held_by_other_until or, without that,
+    // before the next take: that take finds the mutex abandoned and ours.
+    bool bus_abandoned_by_other = false;
     bool bus_ours = false;
-    int bus_takes = 0;
+    int bus_takes = 0;            // every take, those that gave up included
+    int bus_timeouts = 0;         // takes that gave up after 200 ms
+    int bus_abandoned_takes = 0;  // takes that found the mutex abandoned
+    int bus_releases = 0;
 
     std::optional<std::u16string> manufacturer;
     DellBios dell;

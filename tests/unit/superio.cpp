@@ -389,6 +389,24 @@ TEST_F(SuperIo, NuvotonIsLeftOnBankZeroAfterAFailedRead) {
     }
 }
 
+TEST_F(SuperIo, AFailedBankIndexWriteSendsNoZeroToTheRegisterTheIndexStillNames) {
+    Chip nuvoton = emulated::nuvoton_chip(0xD42B, 0x290);
+    set_count(nuvoton, 0x4CE, 0x4CF, 640);
+    m.chips[0x2E] = nuvoton;
+    const auto chip = detect_super_io();
+    ASSERT_TRUE(chip);
+    // The index write that leads back to bank 0, after the last of the 14 reads. The index then
+    // still holds the last fan's low byte, 0x4CF, which the emulated chip refuses to have
+    // written.
+    m.fails = [&](std::string_view f, std::span<const std::uint64_t> a) {
+        return f == "ioctl_pio_outb" && a[0] == 0x295 && a[1] == 0x4E &&
+               m.calls["ioctl_pio_inb"] == 14;
+    };
+    EXPECT_EQ(read_super_io_fans(*chip), (std::vector<FanReading>{{0x06, 640}}));
+    EXPECT_EQ(m.writes.back(), (emulated::PortWrite{0x295, 0xCF}));
+    EXPECT_FALSE(m.bus_ours);
+}
+
 TEST_F(SuperIo, AFailedReadDropsOnlyThatFan) {
     Chip ite = emulated::ite_chip(0x8721, 0x290);
     set_count(ite, 0x18, 0x0D, 675);

@@ -1,6 +1,6 @@
-// The real CPU temperature service under Wine's service manager: its reply without
-// the driver, bursts, stops, a client that never reads, a pipe name nobody can take; then its
-// console mode, and its pipe, serve loop and device driven directly in this process.
+// The real CPU temperature service under Wine's service manager: its reply without the driver,
+// bursts, stops, a client that never reads or goes at any step, a pipe name nobody can take;
+// then its console mode, and its pipe, serve loop and device driven directly in this process.
 #include <gtest/gtest.h>
 
 #include <aclapi.h>
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -206,16 +207,45 @@ TEST(CpuTempService, StopWhileAClientHoldsThePipeCompletes) {
     EXPECT_EQ(exchange().error, DWORD{ERROR_FILE_NOT_FOUND}) << "the pipe went with the service";
 }
 
+// A client connected to the real service: what it does before it goes.
+struct VanishingClient {
+    UniqueHandle pipe;
+
+    // The bytes waiting in the pipe for this client, once the service has written them.
+    bool reply_waits() const {
+        DWORD available = 0;
+        return PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr) &&
+               available == no_reading_reply.size();
+    }
+    std::size_t read(std::size_t bytes) const {
+        std::uint8_t buffer[reply_buffer_bytes] = {};
+        std::size_t done = 0;
+        while (done < bytes) {
+            DWORD got = 0;
+            if (!ReadFile(pipe.get(), buffer + done, static_cast<DWORD>(bytes - done), &got,
+                          nullptr) ||
+                got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+};
+
 TEST(CpuTempService, AClientThatNeverReadsIsDroppedAndTheNextServedWithinASecond) {
     InstalledService service;
     ASSERT_TRUE(service.created);
     ASSERT_TRUE(service.start_serving());
 
-    UniqueHandle sleeper = owned_file(
-        CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(sleeper);
+    VanishingClient sleeper{owned_file(
+        CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))};
+    ASSERT_TRUE(sleeper.pipe);
     const ULONGLONG connected = GetTickCount64();
     EXPECT_EQ(exchange().error, DWORD{ERROR_PIPE_BUSY}) << "the sleeper holds the one instance";
+    // While the service waits for the sleeper to read, it holds no ISA bus mutex that another
+    // hardware monitor would wait on.
+    EXPECT_TRUE(eventually(3000, [&] { return sleeper.reply_waits(); }));
+    EXPECT_TRUE(IsaBusLock()) << "the ISA bus mutex is held while a client is served";
 
     const RawExchange next = exchange_when_free(10000);
     const ULONGLONG served = GetTickCount64();
@@ -225,10 +255,63 @@ TEST(CpuTempService, AClientThatNeverReadsIsDroppedAndTheNextServedWithinASecond
     RecordProperty("next_served_after_ms", static_cast<int>(served - connected));
 
     // The service hung up on the sleeper; later clients are served at once.
-    std::uint8_t byte = 0;
-    DWORD got = 0;
-    EXPECT_FALSE(ReadFile(sleeper.get(), &byte, 1, &got, nullptr) && got > 0);
+    EXPECT_EQ(sleeper.read(1), 0u);
     EXPECT_EQ(exchange_when_free(3000).bytes, no_reading_reply);
+}
+
+TEST(CpuTempService, AClientThatVanishesAtAnyStepLeavesTheNextOneServed) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    ASSERT_TRUE(service.start_serving());
+
+    const struct {
+        const char* name;
+        // What the client does once connected; true when it keeps its end after that.
+        std::function<bool(VanishingClient&)> act;
+    } cases[] = {
+        {"hangs up at once, before or while the reply is written",
+         [](VanishingClient&) { return false; }},
+        {"hangs up with the reply written and unread",
+         [](VanishingClient& c) {
+             EXPECT_TRUE(eventually(3000, [&] { return c.reply_waits(); }));
+             return false;
+         }},
+        {"reads one byte and hangs up",
+         [](VanishingClient& c) {
+             EXPECT_EQ(c.read(1), 1u);
+             return false;
+         }},
+        {"reads the whole reply and hangs up before the service does",
+         [](VanishingClient& c) {
+             EXPECT_EQ(c.read(no_reading_reply.size()), no_reading_reply.size());
+             return false;
+         }},
+        {"reads the whole reply and keeps its end open",
+         [](VanishingClient& c) {
+             EXPECT_EQ(c.read(no_reading_reply.size()), no_reading_reply.size());
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << c.name << ", round " << round);
+            VanishingClient client;
+            ASSERT_TRUE(eventually(3000, [&] {
+                client.pipe = owned_file(CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr,
+                                                     OPEN_EXISTING, 0, nullptr));
+                return static_cast<bool>(client.pipe);
+            }));
+            if (!c.act(client)) client.pipe.reset();
+
+            const RawExchange next = exchange_when_free(3000);
+            EXPECT_EQ(next.error, 0u);
+            EXPECT_EQ(next.bytes, no_reading_reply);
+            if (client.pipe) {
+                EXPECT_EQ(client.read(1), 0u) << "the service hung up on the client that stayed";
+            }
+        }
+    }
+    EXPECT_TRUE(service_in_state(SERVICE_RUNNING));
 }
 
 // Under Wine every process runs with one and the same token, so this passes whatever access list

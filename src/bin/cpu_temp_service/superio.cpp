@@ -272,11 +272,9 @@ std::vector<FanReading> read_super_io_fans(const SuperIoChip& chip) {
             fans.push_back({fan_tag(layout.tag_source, static_cast<unsigned>(slot)), *rpm});
         }
     }
-    // Leave the chip on bank 0, where the firmware and other programs expect it.
-    if (layout.banked) {
-        lpc.outb(chip.base + 5, bank_register);
-        lpc.outb(chip.base + 6, 0);
-    }
+    // Leave the chip on bank 0, where the firmware and other programs expect it. When the index
+    // write failed the index may still name a fan register, and a zero would land in that.
+    if (layout.banked && lpc.outb(chip.base + 5, bank_register)) lpc.outb(chip.base + 6, 0);
     return fans;
 }
 
