@@ -2,8 +2,8 @@
 // service under the service manager, run for a long time while they are worked as a user would
 // work them: the panel opened and closed, the context menu and the two quick menus opened and
 // dismissed, scans run, the stand-ins' answers changed, the service restarted. At every interval
-// it samples both processes (handles, private bytes, GDI and USER objects), prints a line and
-// appends it to a CSV file; at the end it fails when any of them grew beyond a fixed margin.
+// it samples both processes (handles, private bytes, GDI and USER objects, windows), prints a line
+// and appends it to a CSV file; at the end it fails when any of them grew beyond a fixed margin.
 // tools/soak builds it, prepares the prefix and the folder it runs in, and starts it there.
 //
 //   soak.exe --folder DIR --csv FILE [--minutes M] [--warmup M] [--interval S]
@@ -216,8 +216,9 @@ struct Sample {
 };
 
 // The quantities judged, each with its margin: a growth from the baseline to the end of more than
-// the margin fails. Over an hour, a leak of one handle or object a minute grows by about 50 past
-// the baseline, a leak of 2 KiB a minute by 100 KiB.
+// the margin fails. Over an hour a leak of one handle, object or window a minute grows by about 50
+// past the baseline, and a leak of 20 KiB a minute by 1 MiB; the margins stay above what a run
+// without a leak shows (a few handles while a worker runs, a few hundred KiB of heap).
 struct Quantity {
     const char* name;
     const char* column;
@@ -239,42 +240,58 @@ struct Verdict {
     std::vector<std::string> lines;
 };
 
-// Baseline: the largest of the first samples after the warm-up; end: the smallest of the last
-// ones. A quantity that grew by more than its margin from the one to the other has leaked.
+// One process's quantities over a stretch of samples: baseline, the largest of the first ones;
+// end, the smallest of the last ones. A quantity that grew by more than its margin from the one to
+// the other has leaked.
+void judge_stretch(const std::vector<const Sample*>& stretch, Reading Sample::*member,
+                   const std::string& who, bool gui_counted, Verdict& v) {
+    const std::size_t k = std::min(judged_samples, stretch.size() / 2);
+    for (const Quantity& q : quantities) {
+        const bool gui = q.field == &Reading::gdi || q.field == &Reading::user;
+        if (gui && !gui_counted) continue;
+        std::int64_t baseline = INT64_MIN, end = INT64_MAX;
+        for (std::size_t i = 0; i < k; ++i) {
+            baseline = std::max(baseline, (stretch[i]->*member).*q.field);
+            end = std::min(end, (stretch[stretch.size() - 1 - i]->*member).*q.field);
+        }
+        const std::int64_t growth = end - baseline;
+        const bool leaked = growth > q.margin;
+        char line[240];
+        std::snprintf(line, sizeof line, "%-22s %-13s baseline %lld, end %lld, growth %lld%s: %s",
+                      who.c_str(), q.name, static_cast<long long>(baseline),
+                      static_cast<long long>(end), static_cast<long long>(growth), q.unit,
+                      leaked ? "GREW BEYOND THE MARGIN" : "ok");
+        v.lines.push_back(line);
+        v.failed = v.failed || leaked;
+    }
+}
+
+// The dock is judged over all samples after the warm-up; the service, whose restarts start each
+// process afresh, over the samples of its longest-lived process after the warm-up (the later one
+// of two as long).
 Verdict judge(const std::vector<Sample>& samples, double warmup_minutes, bool gui_counted) {
     Verdict v;
     std::vector<const Sample*> judged;
     for (const Sample& s : samples)
         if (s.minute >= warmup_minutes) judged.push_back(&s);
-    if (judged.size() < 2) {
+    std::vector<const Sample*> service, run;
+    for (const Sample* s : judged) {
+        if (!run.empty() && run.back()->service.pid != s->service.pid) run.clear();
+        run.push_back(s);
+        if (run.size() >= service.size()) service = run;
+    }
+    if (service.size() < 2) {
         v.failed = true;
         v.lines.push_back("too few samples after the warm-up to judge growth (" +
-                          std::to_string(judged.size()) +
+                          std::to_string(judged.size()) + ", of one service process " +
+                          std::to_string(service.size()) +
                           "): run longer, or with a shorter warm-up or interval");
         return v;
     }
-    const std::size_t k = std::min(judged_samples, judged.size() / 2);
-    for (const auto& [who, member] :
-         {std::pair{"dock", &Sample::dock}, std::pair{"service", &Sample::service}}) {
-        for (const Quantity& q : quantities) {
-            const bool gui = q.field == &Reading::gdi || q.field == &Reading::user;
-            if (gui && !gui_counted) continue;
-            std::int64_t baseline = INT64_MIN, end = INT64_MAX;
-            for (std::size_t i = 0; i < k; ++i) {
-                baseline = std::max(baseline, (judged[i]->*member).*q.field);
-                end = std::min(end, (judged[judged.size() - 1 - i]->*member).*q.field);
-            }
-            const std::int64_t growth = end - baseline;
-            const bool leaked = growth > q.margin;
-            char line[200];
-            std::snprintf(
-                line, sizeof line, "%-7s %-13s baseline %lld, end %lld, growth %lld%s: %s", who,
-                q.name, static_cast<long long>(baseline), static_cast<long long>(end),
-                static_cast<long long>(growth), q.unit, leaked ? "GREW BEYOND THE MARGIN" : "ok");
-            v.lines.push_back(line);
-            v.failed = v.failed || leaked;
-        }
-    }
+    judge_stretch(judged, &Sample::dock, "dock", gui_counted, v);
+    judge_stretch(service, &Sample::service,
+                  "service (pid " + std::to_string(service.front()->service.pid) + ")", gui_counted,
+                  v);
     return v;
 }
 
@@ -431,14 +448,16 @@ struct Dock {
         return {r.left + static_cast<LONG>(c.x), r.top + static_cast<LONG>(c.y)};
     }
 
-    HWND menu() const {
-        for (HWND w : test::windows_of_class(L"#32768")) {
+    HWND window_of(const wchar_t* class_name) const {
+        for (HWND w : test::windows_of_class(class_name)) {
             DWORD pid = 0;
             GetWindowThreadProcessId(w, &pid);
             if (pid == process.pid && IsWindowVisible(w)) return w;
         }
         return nullptr;
     }
+    HWND menu() const { return window_of(L"#32768"); }
+    HWND message_box() const { return window_of(L"#32770"); }
     // A menu is up once its window shows and its loop runs; on a display without a window
     // manager Wine now and then ends a menu at once as it appears, so it must still be there a
     // moment later.
@@ -475,7 +494,7 @@ std::size_t count_of(const std::string& text, std::string_view what) {
 // What the exerciser did, and what it tried without effect (a menu that Wine ended at once).
 struct Tally {
     unsigned panel_opened = 0, panel_closed = 0, menus = 0, scans = 0, scenarios = 0, restarts = 0,
-             misses = 0, calls = 0;
+             misses = 0, calls = 0, boxes = 0;
 };
 
 // ---- The service under the service manager ----
@@ -746,9 +765,13 @@ int Soak::run() {
         return 1;
     }
 
+    // A few restarts a run, whatever its length: each one exercises the service's start and stop
+    // and the dock's client meeting a missing pipe, and the longest-lived process is judged.
+    const ULONGLONG planned = std::max<ULONGLONG>(1, run_ms / interval_ms);
+    const unsigned restart_every = static_cast<unsigned>(std::max<ULONGLONG>(2, planned / 4));
     say("Soak: %.1f min, a sample every %.0f s, warm-up %.1f min; the service restarts after every "
-        "second sample.\n",
-        options_.minutes, options_.interval_s, warmup);
+        "%u samples.\n",
+        options_.minutes, options_.interval_s, warmup, restart_every);
     say("Rule: for each process and quantity, baseline = the largest of the first %zu samples "
         "after the warm-up, end = the smallest of the last %zu; it fails when end - baseline > "
         "its margin:",
@@ -773,9 +796,9 @@ int Soak::run() {
             ++taken;
             if (next_sample - begun >= run_ms) break;
             next_sample += interval_ms;
-            // The service restarts after every second sample, so that the next one finds its new
+            // The service restarts right after a sample, so that the next one finds its new
             // process settled.
-            if (taken % 2 == 0) {
+            if (taken % restart_every == 0) {
                 if (!restart_service()) {
                     going = stop("the service did not restart");
                     break;
@@ -791,6 +814,12 @@ int Soak::run() {
         if (!dock_.answers()) {
             going = stop("the dock stopped answering");
             break;
+        }
+        // A job that failed says why in a message box, which would hold the dock's thread.
+        if (const HWND box = dock_.message_box()) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            eventually(3000, [&] { return !dock_.message_box(); });
+            ++tally_.boxes;
         }
         if (!(going = step(n++))) break;
         // The actions are paced; the next sample is never late by more than a pause.
@@ -808,9 +837,10 @@ int Soak::run() {
     std::fclose(csv_);
 
     say("Done: panel opened %u times and closed %u times, %u menus shown and dismissed, %u scans, "
-        "%u scenario changes, %u service restarts, %u stand-in calls; %u tries had no effect.\n",
+        "%u scenario changes, %u service restarts, %u stand-in calls, %u message boxes closed; %u "
+        "tries had no effect.\n",
         tally_.panel_opened, tally_.panel_closed, tally_.menus, tally_.scans, tally_.scenarios,
-        tally_.restarts, tally_.calls, tally_.misses);
+        tally_.restarts, tally_.calls, tally_.boxes, tally_.misses);
     if (sources.handle_list) {
         say("GetProcessHandleCount answered 0 for live processes: the handle counts are the "
             "processes' entries in the system's handle list (SystemExtendedHandleInformation).\n");
