@@ -22,6 +22,7 @@
 #include "menu.hpp"
 #include "metrics.hpp"
 #include "place.hpp"
+#include "syscalls.hpp"
 #include "wifi.hpp"
 #include "win.hpp"
 
@@ -194,8 +195,8 @@ void set_autostart(bool enable) {
     const auto path = program_file_path();
     if (!path) return;
     const std::wstring data = wide(autostart_command(narrow(*path)));
-    RegSetKeyValueW(HKEY_CURRENT_USER, run_key, run_value, REG_SZ, data.c_str(),
-                    static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    syscalls().reg_set_key_value(HKEY_CURRENT_USER, run_key, run_value, REG_SZ, data.c_str(),
+                                 static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
 }
 
 // ---- Context menu ----
@@ -311,7 +312,7 @@ void tray_icon(HWND hwnd, bool add) {
     nid.hWnd = hwnd;
     nid.uID = 1;
     if (!add) {
-        Shell_NotifyIconW(NIM_DELETE, &nid);
+        syscalls().shell_notify_icon(NIM_DELETE, &nid);
         return;
     }
     nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -323,7 +324,7 @@ void tray_icon(HWND hwnd, bool add) {
     nid.hIcon = icon.get();
     const std::wstring tip = wide(window_title);
     tip.copy(nid.szTip, std::size(nid.szTip) - 1);
-    Shell_NotifyIconW(NIM_ADD, &nid);
+    syscalls().shell_notify_icon(NIM_ADD, &nid);
 }
 
 // ---- Quick menus and worker results ----
