@@ -70,8 +70,8 @@ void trim_working_set() {
 // ---- Readers and painting, glued to the state ----
 
 void refresh(DockState& s, std::uint64_t now, bool force) {
-    const RefreshOutcome outcome = refresh_snapshot(
-        s.metrics, RefreshView{s.settings, s.panel_open}, now, force, system_readers());
+    const RefreshOutcome outcome =
+        refresh_snapshot(s.metrics, RefreshView{s.settings, s.panel_open}, now, force, *s.readers);
     if (outcome.connection_changed) s.frame_cache.reset();
 }
 
@@ -129,11 +129,11 @@ void set_panel_open(DockState& s, bool open) {
     const std::uint64_t now = GetTickCount64();
     if (open) {
         s.last_interaction_ms = now;
-        panel_shown(s.metrics, s.settings, now, system_readers());
+        panel_shown(s.metrics, s.settings, now, *s.readers);
         paint(s, true);
         refresh(s, now, true);
     } else {
-        panel_hidden(s.metrics, system_readers());
+        panel_hidden(s.metrics, *s.readers);
     }
     set_refresh_timer(s.hwnd, open);
     paint(s, true);
@@ -234,7 +234,7 @@ void toggle_gauge(DockState& s, const std::string& key) {
     const std::uint64_t now = GetTickCount64();
     s.last_interaction_ms = now;
     const GaugeToggle toggled =
-        toggle_gauge(s.metrics, s.settings, key, s.panel_open, now, system_readers());
+        toggle_gauge(s.metrics, s.settings, key, s.panel_open, now, *s.readers);
     save_settings(s.settings);
     if (toggled.refreshed.connection_changed) s.frame_cache.reset();
     paint(s, true);
@@ -683,7 +683,7 @@ bool on_power(Call& c) {
     if (c.wparam == PBT_APMSUSPEND) {
         KillTimer(s.hwnd, TIMER_REFRESH);
     } else if (c.wparam == PBT_APMRESUMEAUTOMATIC) {
-        reset_samplers(s.metrics, system_readers());
+        reset_samplers(s.metrics, *s.readers);
         set_refresh_timer(s.hwnd, s.panel_open);
     }
     return true;
