@@ -114,9 +114,13 @@ void paint(DockState& s, bool force) {
                     static_cast<std::int32_t>(signature.gauges.size()), s.row_pitch, s.monitors);
     if (!s.placement.panel_valid) s.placement.panel = Rect{};
     build_scene(scene_input(s, signature.gauges, signature.worst_level), s.scene);
-    compose_frame(s.hwnd, s.placement.window, s.scene, s.paint, s.surface);
-    // Kept even when the frame could not be made, so an unchanged paint does not try again. The
-    // old cache becomes the next signature's storage.
+    if (!compose_frame(s.hwnd, s.placement.window, s.scene, s.paint, s.surface)) {
+        // The window still shows an older frame: the next paint must draw, even an unforced one
+        // of the same content, or that older frame would stay on screen with its readings.
+        s.frame_cache.reset();
+        return;
+    }
+    // The old cache becomes the next signature's storage.
     if (!s.frame_cache) s.frame_cache.emplace();
     std::swap(*s.frame_cache, s.next_frame);
 }
