@@ -1,6 +1,7 @@
-// The in-process dock while the system refuses it something. Each time the dock must keep running
-// and answering its messages, show no value rather than a wrong one, let go of whatever it had
-// made before the failure, and work again once the system gives.
+// The in-process dock while the system refuses it something: a frame section, a memory context,
+// a font, the tray icon, the drive worker's thread, the autostart value, or one reading. Each time
+// the dock must keep running and answering its messages, show no value rather than a wrong one,
+// let go of whatever it had made before the failure, and work again once the system gives.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -34,6 +35,13 @@ Rect window_rect(HWND hwnd) {
 // The window procedure's refresh timer, as the system delivers it; handled when it returns 0.
 LRESULT timer_tick(HWND hwnd) {
     return SendMessageW(hwnd, WM_TIMER, TIMER_REFRESH, 0);
+}
+
+// What the last drawn frame showed.
+const std::vector<Gauge>& drawn(const LocalDock& dock) {
+    static const std::vector<Gauge> none;
+    const auto& cache = dock.state().frame_cache;
+    return cache ? cache->gauges : none;
 }
 
 // ---- Readers that can be made to fail one by one ----
@@ -101,6 +109,141 @@ void use_readers(const LocalDock& dock, SteadyReaders& steady) {
     s.readers = &steady.readers;
     s.metrics.gpu_vendor.library = NvmlLibrary{};
     if (!s.metrics.thermal_reader) s.metrics.thermal_reader = CounterReader{};
+}
+
+// Every reading due at once, read and drawn through the window procedure's timer.
+void refresh_everything(const LocalDock& dock) {
+    {
+        MetricsSnapshot& m = dock.state().metrics;
+        m.last_slow_ms = 0;
+        m.last_gpu_ms = 0;
+        m.last_battery_ms = 0;
+        m.last_cpu_temp_try_ms.reset();
+    }
+    EXPECT_EQ(timer_tick(dock.hwnd), 0);
+}
+
+// The panel closed and opened again (so that the GPU load reader is opened anew), then every
+// reading taken.
+void reopen_and_refresh(const LocalDock& dock) {
+    {
+        SlotUse<DockState> use(state_slot());
+        set_panel_open(*use, false);
+        set_panel_open(*use, true);
+    }
+    refresh_everything(dock);
+}
+
+// The colour the scene gives a dock button's glyph.
+std::optional<std::uint32_t> glyph_colour(const Scene& scene, std::string_view glyph) {
+    for (const SceneStep& step : scene.steps) {
+        if (const auto* t = std::get_if<TextStep>(&step); t && t->text == glyph) return t->colour;
+    }
+    return std::nullopt;
+}
+
+constexpr std::string_view bluetooth_glyph = "\uE702";
+constexpr std::string_view wifi_glyph = "\uE701";
+constexpr std::uint32_t connected_glyph = 0x3B82F6;
+constexpr std::uint32_t idle_glyph = 0x9A9AA2;
+
+bool shows_a_value(const Gauge& g) {
+    return g.value_text != absent_text && g.value_text != waiting_text;
+}
+
+TEST(Faults, EachReaderFailingBlanksOnlyItsOwnGaugesAndTheOthersKeepTheirValues) {
+    // How a gauge looks without its reading: a dash, the waiting mark of an open reader, or gone.
+    enum class Shows { dash, waiting, gone, idle_glyph };
+    using R = SteadyReaders::Reader;
+    const struct {
+        R reader;
+        std::vector<std::string_view> keys;  // the gauges it feeds, or the button glyph it colours
+        Shows shows;
+    } cases[] = {
+        {R::cpu_load, {"cpu"}, Shows::dash},
+        {R::memory, {"ram"}, Shows::dash},
+        {R::thermal, {"board_temp"}, Shows::dash},
+        {R::gpu_load, {"gpu"}, Shows::waiting},
+        {R::gpu_reader, {"gpu"}, Shows::dash},
+        {R::cpu_temp, {"cpu_temp", "fan0"}, Shows::gone},
+        {R::gpu_temp, {"gpu_temp"}, Shows::waiting},
+        {R::gpu_fan, {"gpu_fan"}, Shows::gone},
+        {R::network, {"net_down", "net_up"}, Shows::waiting},
+        {R::battery, {"battery"}, Shows::gone},
+        {R::bluetooth, {bluetooth_glyph}, Shows::idle_glyph},
+        {R::wifi, {wifi_glyph}, Shows::idle_glyph},
+    };
+    const std::vector<std::string_view> every_gauge{"cpu",     "ram",      "gpu",      "gpu_temp",
+                                                    "gpu_fan", "fan0",     "cpu_temp", "board_temp",
+                                                    "battery", "net_down", "net_up"};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE("reader " + std::to_string(c.reader));
+        LocalDock dock(pinned_at(900, 500));
+        ASSERT_NE(dock.hwnd, nullptr);
+        SteadyReaders steady;
+        use_readers(dock, steady);
+        dock.open_panel();
+        refresh_everything(dock);
+        const auto fed = [&](std::string_view key) {
+            return std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end();
+        };
+
+        // With every reader answering, every gauge shows its value and both buttons are blue.
+        std::vector<std::string_view> keys;
+        for (const Gauge& g : drawn(dock)) {
+            keys.push_back(g.key);
+            EXPECT_TRUE(shows_a_value(g)) << g.key << " shows " << g.value_text;
+        }
+        ASSERT_EQ(keys, every_gauge);
+        EXPECT_EQ(glyph_colour(dock.state().scene, bluetooth_glyph), connected_glyph);
+        EXPECT_EQ(glyph_colour(dock.state().scene, wifi_glyph), connected_glyph);
+        const std::size_t handles = open_handles();
+
+        steady.failing[c.reader] = true;
+        reopen_and_refresh(dock);
+        ASSERT_TRUE(IsWindow(dock.hwnd));
+        EXPECT_EQ(window_rect(dock.hwnd), dock.state().placement.window) << "the frame is drawn";
+
+        for (std::string_view key : every_gauge) {
+            const std::vector<Gauge>& gauges = drawn(dock);
+            const auto g = std::find_if(gauges.begin(), gauges.end(),
+                                        [&](const Gauge& x) { return x.key == key; });
+            SCOPED_TRACE(std::string(key));
+            if (!fed(key)) {
+                ASSERT_NE(g, gauges.end()) << "another reader's gauge stays";
+                EXPECT_TRUE(shows_a_value(*g)) << g->value_text;
+                continue;
+            }
+            if (c.shows == Shows::gone) {
+                EXPECT_EQ(g, gauges.end()) << "shown without its reading";
+                continue;
+            }
+            ASSERT_NE(g, gauges.end());
+            EXPECT_EQ(g->value_text, c.shows == Shows::dash ? absent_text : waiting_text);
+            EXPECT_FALSE(g->has_bar) << "no arc without a reading";
+            EXPECT_TRUE(g->level == level_none || g->level == level_neutral)
+                << "no level colour without a reading";
+        }
+        for (std::string_view glyph : {bluetooth_glyph, wifi_glyph}) {
+            EXPECT_EQ(glyph_colour(dock.state().scene, glyph),
+                      fed(glyph) ? idle_glyph : connected_glyph)
+                << (glyph == wifi_glyph ? "Wi-Fi" : "Bluetooth");
+        }
+
+        // Once it answers again, its gauges have their values back.
+        steady.failing[c.reader] = false;
+        reopen_and_refresh(dock);
+        for (const Gauge& g : drawn(dock))
+            EXPECT_TRUE(shows_a_value(g)) << g.key << " shows " << g.value_text;
+
+        {
+            SlotUse<DockState> use(state_slot());
+            set_panel_open(*use, false);
+        }
+        EXPECT_EQ(steady.opened, steady.closed) << "every GPU load reader opened was closed";
+        EXPECT_EQ(open_handles(), handles);
+    }
 }
 
 // ---- The frame ----
