@@ -44,6 +44,10 @@ const std::vector<Gauge>& drawn(const LocalDock& dock) {
     return cache ? cache->gauges : none;
 }
 
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
 // ---- Readers that can be made to fail one by one ----
 
 // Every reader gives the same plausible reading on every call, unless it is made to fail: then it
@@ -294,6 +298,224 @@ TEST(Faults, AFrameThatCannotBeMadeLeavesNothingBehindAndTheNextPaintDrawsIt) {
         EXPECT_EQ(gdi_objects_left(contexts.made(), kept), std::vector<void*>{});
         EXPECT_EQ(gdi_objects_left(sections.made(), kept), std::vector<void*>{});
     }
+}
+
+// ---- Fonts ----
+
+TEST(Faults, FontsThatCannotBeMadeLeaveTheOthersAndComeBackWithTheNextSet) {
+    const struct {
+        const char* name;
+        CallPlan plan;  // over the set's four fonts: value, label, detail, glyphs
+    } cases[] = {{"the value font", {0, 1}},
+                 {"the label font", {1, 1}},
+                 {"the detail font", {2, 1}},
+                 {"the glyph font", {3, 1}},
+                 {"every font", {0, 4}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replaced<&Syscalls::create_font> fonts(c.plan);
+        {
+            LocalDock dock(pinned_at(900, 500));
+            ASSERT_NE(dock.hwnd, nullptr);
+            const auto set = [&] {
+                const PaintResources& r = dock.state().paint;
+                return std::array<HFONT, 4>{r.value_font.get(), r.label_font.get(),
+                                            r.detail_font.get(), r.icon_font.get()};
+            };
+            const std::array<HFONT, 4> first = set();
+            for (int i = 0; i < 4; ++i) {
+                const bool failed = i >= c.plan.pass && i - c.plan.pass < c.plan.fail;
+                EXPECT_EQ(first[i] == nullptr, failed) << "font " << i;
+            }
+            EXPECT_EQ(window_rect(dock.hwnd), dock.state().placement.window) << "drawn closed";
+            dock.open_panel();
+            EXPECT_EQ(window_rect(dock.hwnd), dock.state().placement.window) << "drawn open";
+            EXPECT_NE(dock.state().surface.dc(), nullptr);
+
+            // The next set, at another scale, has all four; the first set is gone.
+            fonts.plan(never_fails);
+            dock.state().scale = 2.0f;
+            SendMessageW(dock.hwnd, MSG_RELAYOUT, 0, 0);
+            const std::array<HFONT, 4> next = set();
+            for (HFONT f : next)
+                EXPECT_NE(f, nullptr);
+            EXPECT_EQ(gdi_objects_left(fonts.made(), {next.begin(), next.end()}),
+                      std::vector<void*>{});
+        }
+        EXPECT_EQ(gdi_objects_left(fonts.made()), std::vector<void*>{}) << "after the dock";
+    }
+}
+
+TEST(Faults, MenuItemsWithoutTheirFontsStillMeasureAndDrawTheirText) {
+    const struct {
+        const char* name;
+        CallPlan plan;  // over an item's fonts: the text's, then (drawing only) the glyph's
+    } cases[] = {{"no text font", {0, 1}}, {"no glyph font", {1, 1}}, {"no font", {0, 2}}};
+    const MenuItemLook item{"Home network", true};
+    const ItemSize empty = menu_item_size(96, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replaced<&Syscalls::create_font> fonts(c.plan);
+        const SIZE size = measure_menu_item(nullptr, item);
+        EXPECT_GT(size.cx, empty.width) << "the text is measured in the context's own font";
+        EXPECT_GE(size.cy, empty.height);
+
+        fonts.plan(c.plan);
+        DibCanvas canvas(200, 30);
+        ASSERT_TRUE(canvas);
+        const HGDIOBJ font_before = GetCurrentObject(canvas.dc, OBJ_FONT);
+        draw_menu_item(nullptr, item, ODS_SELECTED, canvas.dc, RECT{0, 0, 200, 30});
+        GdiFlush();
+        EXPECT_EQ(canvas.bits[199] & 0xFFFFFF, 0x111113u) << "the selected background";
+        const Rect text = menu_text_box(96, Rect{0, 0, 200, 30});
+        int inked = 0;
+        for (int y = text.top; y < text.bottom; ++y)
+            for (int x = text.left; x < text.right; ++x)
+                if ((canvas.bits[y * 200 + x] & 0xFFFFFF) != 0x111113u) ++inked;
+        EXPECT_GT(inked, 0) << "the label is drawn";
+        EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_FONT), font_before) << "the context restored";
+        EXPECT_GT(fonts.failed(), 0);
+        EXPECT_EQ(gdi_objects_left(fonts.made()), std::vector<void*>{});
+    }
+}
+
+// ---- The tray icon ----
+
+NOTIFYICONDATAW tray_record(HWND hwnd) {
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hwnd;
+    nid.uID = 1;
+    return nid;
+}
+
+// Whether the shell holds the dock's icon: only then can it be changed.
+bool tray_icon_present(HWND hwnd) {
+    NOTIFYICONDATAW nid = tray_record(hwnd);
+    nid.uFlags = NIF_TIP;
+    wcscpy_s(nid.szTip, L"Quorrel System Dock");
+    return ::Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+bool icon_exists(HICON icon) {
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info)) return false;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return true;
+}
+
+TEST(Faults, ATrayIconThatCannotBeAddedIsAddedWhenTheTaskbarComesBack) {
+    LocalDock dock(pinned_at(900, 500));
+    ASSERT_NE(dock.hwnd, nullptr);
+    const std::size_t handles = open_handles();
+    Replaced<&Syscalls::shell_notify_icon> shell;
+    std::vector<HICON> icons;
+    shell.watch([&](DWORD message, PNOTIFYICONDATAW nid) {
+        if (message == NIM_ADD && nid) icons.push_back(nid->hIcon);
+    });
+
+    tray_icon(dock.hwnd, true);
+    EXPECT_EQ(shell.failed(), 1);
+    EXPECT_FALSE(tray_icon_present(dock.hwnd));
+    ASSERT_EQ(icons.size(), 1u);
+    ASSERT_NE(icons[0], nullptr);
+    EXPECT_FALSE(icon_exists(icons[0])) << "the image loaded for the shell is destroyed";
+    EXPECT_EQ(timer_tick(dock.hwnd), 0) << "the dock runs on without its icon";
+
+    shell.plan(never_fails);
+    SendMessageW(dock.hwnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(eventually(3000, [&] { return tray_icon_present(dock.hwnd); }));
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_FALSE(icon_exists(icons[1])) << "the shell keeps a copy of its own";
+
+    tray_icon(dock.hwnd, false);
+    EXPECT_FALSE(tray_icon_present(dock.hwnd));
+    EXPECT_EQ(open_handles(), handles);
+}
+
+// ---- The drive worker ----
+
+bool shows_drives(const LocalDock& dock) {
+    const std::vector<Gauge>& gauges = drawn(dock);
+    return std::any_of(gauges.begin(), gauges.end(),
+                       [](const Gauge& g) { return starts_with(g.key, "disk_"); });
+}
+
+TEST(Faults, ADriveWorkerThatCannotStartLeavesTheDockRunningWithoutDriveGauges) {
+    ASSERT_FALSE(read_drive_space().empty()) << "Wine has a fixed drive for the worker to report";
+    UniqueHandle worker;
+    {
+        LocalDock dock(pinned_at(900, 500));
+        ASSERT_NE(dock.hwnd, nullptr);
+        SteadyReaders steady;
+        use_readers(dock, steady);
+        dock.open_panel();
+        const std::size_t handles = open_handles();
+        Replaced<&Syscalls::create_thread> threads;
+        void* handed = nullptr;
+        threads.watch([&](auto, auto, auto, void* parameter, auto, auto) { handed = parameter; });
+
+        forget_freed();
+        EXPECT_FALSE(start_drive_worker(dock.hwnd, 50));
+        ASSERT_NE(handed, nullptr);
+        EXPECT_TRUE(was_freed(handed)) << "the record the thread would have owned";
+        EXPECT_EQ(open_handles(), handles);
+        pump(200);
+        EXPECT_EQ(timer_tick(dock.hwnd), 0) << "the dock goes on handling its messages";
+        EXPECT_TRUE(dock.state().metrics.drives.empty());
+        EXPECT_TRUE(drive_reports().empty());
+        EXPECT_FALSE(shows_drives(dock));
+        EXPECT_FALSE(drawn(dock).empty()) << "the other gauges are drawn";
+
+        threads.lift();
+        worker = start_drive_worker(dock.hwnd, 50);
+        ASSERT_TRUE(worker);
+        EXPECT_TRUE(pump_until(10000, [&] { return shows_drives(dock); }))
+            << "a worker started later reports";
+    }
+    EXPECT_EQ(WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0)
+        << "the worker ends with the window";
+}
+
+// ---- Autostart ----
+
+bool run_value_exists() {
+    return RegGetValueW(HKEY_CURRENT_USER, autostart_run_key, autostart_value_name, RRF_RT_REG_SZ,
+                        nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+// The "Start with Windows" item's check mark in the context menu the dock would show now.
+bool autostart_checked(const LocalDock& dock) {
+    for (const MenuItem& item :
+         context_menu(dock.entries(), dock.state().settings, autostart_enabled())) {
+        if (item.id == command::autostart && item.kind == MenuItem::Kind::text) return item.checked;
+    }
+    ADD_FAILURE() << "no autostart item";
+    return false;
+}
+
+TEST(Faults, AnAutostartValueThatCannotBeWrittenIsNotShownAsSet) {
+    LocalDock dock(pinned_at(900, 500));
+    ASSERT_NE(dock.hwnd, nullptr);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, autostart_run_key, autostart_value_name);
+    const std::size_t handles = open_handles();
+    Replaced<&Syscalls::reg_set_key_value> writes;
+
+    run_menu_command(dock.hwnd, command::autostart, {});
+    EXPECT_EQ(writes.failed(), 1);
+    EXPECT_FALSE(run_value_exists());
+    EXPECT_FALSE(autostart_checked(dock)) << "the menu does not claim what was not written";
+    EXPECT_EQ(open_handles(), handles);
+
+    writes.plan(never_fails);
+    run_menu_command(dock.hwnd, command::autostart, {});
+    EXPECT_TRUE(run_value_exists()) << "the next choice writes it";
+    EXPECT_TRUE(autostart_checked(dock));
+    run_menu_command(dock.hwnd, command::autostart, {});
+    EXPECT_FALSE(run_value_exists());
+    EXPECT_FALSE(autostart_checked(dock));
+    EXPECT_EQ(open_handles(), handles);
 }
 
 }  // namespace
