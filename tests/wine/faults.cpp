@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "allocations.hpp"
+#include "bluetooth.hpp"
+#include "core/bluetooth.hpp"
 #include "core/dock.hpp"
 #include "core/gauges.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
+#include "core/wifi.hpp"
+#include "core/worker.hpp"
 #include "faults.hpp"
 #include "harness.hpp"
 #include "localdock.hpp"
@@ -22,6 +26,7 @@
 #include "metrics.hpp"
 #include "paint.hpp"
 #include "ui.hpp"
+#include "wifi.hpp"
 
 namespace brim::test {
 namespace {
@@ -476,6 +481,66 @@ TEST(Faults, ADriveWorkerThatCannotStartLeavesTheDockRunningWithoutDriveGauges) 
     }
     EXPECT_EQ(WaitForSingleObject(worker.get(), 10000), WAIT_OBJECT_0)
         << "the worker ends with the window";
+}
+
+// The quick menus' jobs whose thread cannot start: each ends at once as one failed result of its
+// button that says why, and the record the thread would have owned is freed.
+TEST(Faults, AQuickMenuJobWhoseThreadCannotStartEndsAsOneFailedResult) {
+    const struct {
+        const char* name;
+        void (*start)(HWND);
+        DockButton source;
+        std::string text;
+        bool owns_record;  // the thread would have been handed a record of its own
+    } cases[] = {
+        {"Wi-Fi scan",
+         [](HWND w) {
+             start_wifi_job(w, {WifiJob::Kind::scan, {}, std::nullopt});
+         },
+         result_source::wifi, scan_not_started_text(ERROR_NOT_ENOUGH_MEMORY), false},
+        {"Wi-Fi connection",
+         [](HWND w) {
+             WifiNetwork network;
+             network.ssid = "Home";
+             start_wifi_job(w, {WifiJob::Kind::connect, network, std::nullopt});
+         },
+         result_source::wifi, connect_not_started_text(ERROR_NOT_ENOUGH_MEMORY), true},
+        {"Bluetooth scan",
+         [](HWND w) {
+             start_bluetooth_job(w, {BluetoothJob::Kind::scan, {}});
+         },
+         result_source::bluetooth, bluetooth_scan_not_started_text(ERROR_NOT_ENOUGH_MEMORY), false},
+        {"Bluetooth pairing",
+         [](HWND w) {
+             BluetoothDevice device;
+             device.name = "Headphones";
+             start_bluetooth_job(w, {BluetoothJob::Kind::pair, device});
+         },
+         result_source::bluetooth, bluetooth_pairing_not_started_text(ERROR_NOT_ENOUGH_MEMORY),
+         true},
+    };
+    LocalDock dock(pinned_at(900, 500));
+    ASSERT_NE(dock.hwnd, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t handles = open_handles();
+        Replaced<&Syscalls::create_thread> threads;
+        void* handed = nullptr;
+        threads.watch([&](auto, auto, auto, void* parameter, auto, auto) { handed = parameter; });
+        forget_freed();
+        c.start(dock.hwnd);
+        EXPECT_EQ(threads.failed(), 1);
+        if (c.owns_record) {
+            EXPECT_TRUE(was_freed(handed)) << "the job's record";
+        }
+        const std::unique_ptr<WorkerResult> result = worker_results().take();
+        ASSERT_NE(result, nullptr) << "the job ends at once";
+        EXPECT_EQ(result->kind, result_kind::failed);
+        EXPECT_EQ(result->source, c.source);
+        EXPECT_EQ(result->text, c.text);
+        EXPECT_EQ(worker_results().take(), nullptr) << "and only once";
+        EXPECT_EQ(open_handles(), handles);
+    }
 }
 
 // ---- Autostart ----
