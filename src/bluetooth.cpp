@@ -15,6 +15,7 @@
 #include "core/worker.hpp"
 #include "mailbox.hpp"
 #include "menu.hpp"
+#include "syscalls.hpp"
 
 namespace brim {
 
@@ -221,14 +222,15 @@ BluetoothJob choose_bluetooth_job(HWND window, const BluetoothList& list, bool a
 
 void start_bluetooth_job(HWND window, BluetoothJob job) {
     if (job.kind == BluetoothJob::Kind::scan) {
-        if (HANDLE thread = CreateThread(nullptr, 0, scan_worker, window, 0, nullptr)) {
+        if (HANDLE thread = syscalls().create_thread(nullptr, 0, scan_worker, window, 0, nullptr)) {
             CloseHandle(thread);
         } else {
             post_job_end(window, false, bluetooth_scan_not_started_text(GetLastError()));
         }
     } else if (job.kind == BluetoothJob::Kind::pair) {
         auto data = std::make_unique<PairingJob>(PairingJob{window, std::move(job.device)});
-        if (HANDLE thread = CreateThread(nullptr, 0, pairing_worker, data.get(), 0, nullptr)) {
+        if (HANDLE thread =
+                syscalls().create_thread(nullptr, 0, pairing_worker, data.get(), 0, nullptr)) {
             data.release();  // the worker owns it now
             CloseHandle(thread);
         } else {

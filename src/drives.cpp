@@ -14,6 +14,7 @@
 #include "core/refresh.hpp"
 #include "metrics.hpp"
 #include "mailbox.hpp"
+#include "syscalls.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -163,8 +164,9 @@ std::vector<DriveTemp> read_drive_temperatures(std::span<const std::uint32_t> di
 UniqueHandle start_drive_worker(HWND window, DWORD pause_ms) {
     std::unique_ptr<DriveWorkerStart> start(new (std::nothrow) DriveWorkerStart{window, pause_ms});
     if (!start) return UniqueHandle();
-    UniqueHandle thread(CreateThread(nullptr, drive_worker_stack_bytes, drive_worker, start.get(),
-                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    UniqueHandle thread(syscalls().create_thread(nullptr, drive_worker_stack_bytes, drive_worker,
+                                                 start.get(), STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                                 nullptr));
     if (thread) (void)start.release();  // the thread owns it now
     return thread;
 }

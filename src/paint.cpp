@@ -10,6 +10,7 @@
 #include "core/layout.hpp"
 #include "core/number.hpp"
 #include "core/text.hpp"
+#include "syscalls.hpp"
 
 namespace brim {
 namespace {
@@ -35,9 +36,9 @@ Rect from_rect(const RECT& r) {
 }
 
 HFONT make_font(std::int32_t height, int weight, const wchar_t* face) {
-    return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, face);
+    return syscalls().create_font(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                  DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
 void fill(HDC dc, const RECT& rect, std::uint32_t rgb) {
@@ -156,7 +157,7 @@ bool FrameSurface::fit(HDC screen, std::int32_t w, std::int32_t h) {
     if (w <= 0 || h <= 0) return false;
     if (!dc_ || w != width_ || h != height_) {
         release();
-        dc_.reset(CreateCompatibleDC(screen));
+        dc_.reset(syscalls().create_compatible_dc(screen));
         if (!dc_) return false;
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -166,7 +167,8 @@ bool FrameSurface::fit(HDC screen, std::int32_t w, std::int32_t h) {
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* pixels = nullptr;
-        bitmap_.reset(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+        bitmap_.reset(
+            syscalls().create_dib_section(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
         if (!bitmap_ || !pixels) {
             release();
             return false;

@@ -22,6 +22,7 @@
 #include "menu.hpp"
 #include "metrics.hpp"
 #include "place.hpp"
+#include "syscalls.hpp"
 #include "wifi.hpp"
 #include "win.hpp"
 
@@ -69,8 +70,8 @@ void trim_working_set() {
 // ---- Readers and painting, glued to the state ----
 
 void refresh(DockState& s, std::uint64_t now, bool force) {
-    const RefreshOutcome outcome = refresh_snapshot(
-        s.metrics, RefreshView{s.settings, s.panel_open}, now, force, system_readers());
+    const RefreshOutcome outcome =
+        refresh_snapshot(s.metrics, RefreshView{s.settings, s.panel_open}, now, force, *s.readers);
     if (outcome.connection_changed) s.frame_cache.reset();
 }
 
@@ -113,9 +114,13 @@ void paint(DockState& s, bool force) {
                     static_cast<std::int32_t>(signature.gauges.size()), s.row_pitch, s.monitors);
     if (!s.placement.panel_valid) s.placement.panel = Rect{};
     build_scene(scene_input(s, signature.gauges, signature.worst_level), s.scene);
-    compose_frame(s.hwnd, s.placement.window, s.scene, s.paint, s.surface);
-    // Kept even when the frame could not be made, so an unchanged paint does not try again. The
-    // old cache becomes the next signature's storage.
+    if (!compose_frame(s.hwnd, s.placement.window, s.scene, s.paint, s.surface)) {
+        // The window still shows an older frame: the next paint must draw, even an unforced one
+        // of the same content, or that older frame would stay on screen with its readings.
+        s.frame_cache.reset();
+        return;
+    }
+    // The old cache becomes the next signature's storage.
     if (!s.frame_cache) s.frame_cache.emplace();
     std::swap(*s.frame_cache, s.next_frame);
 }
@@ -128,11 +133,11 @@ void set_panel_open(DockState& s, bool open) {
     const std::uint64_t now = GetTickCount64();
     if (open) {
         s.last_interaction_ms = now;
-        panel_shown(s.metrics, s.settings, now, system_readers());
+        panel_shown(s.metrics, s.settings, now, *s.readers);
         paint(s, true);
         refresh(s, now, true);
     } else {
-        panel_hidden(s.metrics, system_readers());
+        panel_hidden(s.metrics, *s.readers);
     }
     set_refresh_timer(s.hwnd, open);
     paint(s, true);
@@ -194,8 +199,8 @@ void set_autostart(bool enable) {
     const auto path = program_file_path();
     if (!path) return;
     const std::wstring data = wide(autostart_command(narrow(*path)));
-    RegSetKeyValueW(HKEY_CURRENT_USER, run_key, run_value, REG_SZ, data.c_str(),
-                    static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    syscalls().reg_set_key_value(HKEY_CURRENT_USER, run_key, run_value, REG_SZ, data.c_str(),
+                                 static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
 }
 
 // ---- Context menu ----
@@ -233,7 +238,7 @@ void toggle_gauge(DockState& s, const std::string& key) {
     const std::uint64_t now = GetTickCount64();
     s.last_interaction_ms = now;
     const GaugeToggle toggled =
-        toggle_gauge(s.metrics, s.settings, key, s.panel_open, now, system_readers());
+        toggle_gauge(s.metrics, s.settings, key, s.panel_open, now, *s.readers);
     save_settings(s.settings);
     if (toggled.refreshed.connection_changed) s.frame_cache.reset();
     paint(s, true);
@@ -311,7 +316,7 @@ void tray_icon(HWND hwnd, bool add) {
     nid.hWnd = hwnd;
     nid.uID = 1;
     if (!add) {
-        Shell_NotifyIconW(NIM_DELETE, &nid);
+        syscalls().shell_notify_icon(NIM_DELETE, &nid);
         return;
     }
     nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -323,7 +328,7 @@ void tray_icon(HWND hwnd, bool add) {
     nid.hIcon = icon.get();
     const std::wstring tip = wide(window_title);
     tip.copy(nid.szTip, std::size(nid.szTip) - 1);
-    Shell_NotifyIconW(NIM_ADD, &nid);
+    syscalls().shell_notify_icon(NIM_ADD, &nid);
 }
 
 // ---- Quick menus and worker results ----
@@ -682,7 +687,7 @@ bool on_power(Call& c) {
     if (c.wparam == PBT_APMSUSPEND) {
         KillTimer(s.hwnd, TIMER_REFRESH);
     } else if (c.wparam == PBT_APMRESUMEAUTOMATIC) {
-        reset_samplers(s.metrics, system_readers());
+        reset_samplers(s.metrics, *s.readers);
         set_refresh_timer(s.hwnd, s.panel_open);
     }
     return true;

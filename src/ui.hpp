@@ -19,12 +19,15 @@
 #include "core/settings.hpp"
 #include "core/slot.hpp"
 #include "core/snapshot.hpp"
+#include "metrics.hpp"
 #include "paint.hpp"
 
 namespace brim {
 
 struct DockState {
     MetricsSnapshot metrics;
+    // What the refresh reads with: the system's readers, unless a test put others in their place.
+    const MetricReaders* readers = &system_readers();
     bool busy = false;
     DockButton busy_button = DockButton::menu;
     bool flash = false;

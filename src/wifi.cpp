@@ -15,6 +15,7 @@
 #include "mailbox.hpp"
 #include "menu.hpp"
 #include "prompt.hpp"
+#include "syscalls.hpp"
 #include "win.hpp"
 
 namespace brim {
@@ -211,7 +212,7 @@ WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, Menu
 
 void start_wifi_job(HWND window, WifiJob job) {
     if (job.kind == WifiJob::Kind::scan) {
-        if (HANDLE thread = CreateThread(nullptr, 0, scan_worker, window, 0, nullptr)) {
+        if (HANDLE thread = syscalls().create_thread(nullptr, 0, scan_worker, window, 0, nullptr)) {
             CloseHandle(thread);
         } else {
             post_job_end(window, false, scan_not_started_text(GetLastError()));
@@ -219,7 +220,8 @@ void start_wifi_job(HWND window, WifiJob job) {
     } else if (job.kind == WifiJob::Kind::connect) {
         auto data = std::make_unique<ConnectJob>(
             ConnectJob{window, std::move(job.network), std::move(job.password)});
-        if (HANDLE thread = CreateThread(nullptr, 0, connect_worker, data.get(), 0, nullptr)) {
+        if (HANDLE thread =
+                syscalls().create_thread(nullptr, 0, connect_worker, data.get(), 0, nullptr)) {
             data.release();  // the worker owns it now
             CloseHandle(thread);
         } else {

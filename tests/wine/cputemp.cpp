@@ -183,15 +183,13 @@ TEST(CpuTempClient, AThousandExchangesLeakNoHandle) {
     FakeService service(L"full");
     ASSERT_TRUE(service.running) << "error " << service.error;
     ASSERT_TRUE(query_cpu_temp_service().reply.has_value());
-    DWORD before = 0, after = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &before);
+    const std::size_t before = open_handles();
     int replies = 0;
     for (int i = 0; i < 1000; ++i) {
         // The service serves one client at a time; a busy answer is fine, a leak is not.
         if (query_cpu_temp_service().reply) ++replies;
     }
-    GetProcessHandleCount(GetCurrentProcess(), &after);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(open_handles(), before);
     EXPECT_GT(replies, 0);
 }
 

@@ -1,7 +1,11 @@
 // Helpers for the Wine integration tests.
 #include "harness.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 #include "core/dock.hpp"
 #include "core/names.hpp"
@@ -161,6 +165,45 @@ HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms) {
         return hwnd != nullptr;
     });
     return hwnd;
+}
+
+std::size_t open_handles() {
+    // The listing of SystemHandleInformation (16): a count, then one entry per handle of every
+    // process.
+    struct Entry {
+        ULONG process;
+        BYTE type;
+        BYTE flags;
+        USHORT handle;
+        void* object;
+        ACCESS_MASK access;
+    };
+    struct Listing {
+        ULONG count;
+        Entry entries[1];
+    };
+    using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    static const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query) return 0;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        ULONG needed = 0;
+        const LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == 0) break;
+        if (status != static_cast<LONG>(0xC0000004) || buffer.size() >= (1u << 26)) return 0;
+        buffer.resize(std::max<std::size_t>(needed, buffer.size() * 2));
+    }
+    ULONG count = 0;
+    std::memcpy(&count, buffer.data(), sizeof count);
+    const std::size_t first = offsetof(Listing, entries);
+    std::size_t ours = 0;
+    for (ULONG i = 0; i < count && first + (i + 1) * sizeof(Entry) <= buffer.size(); ++i) {
+        Entry entry;
+        std::memcpy(&entry, buffer.data() + first + i * sizeof(Entry), sizeof entry);
+        if (entry.process == GetCurrentProcessId()) ++ours;
+    }
+    return ours;
 }
 
 void pump(DWORD ms) {

@@ -66,6 +66,11 @@ bool eventually(DWORD ms, F condition) {
     }
 }
 
+// The kernel handles the process holds, as the system's handle listing shows them: under Wine,
+// GetProcessHandleCount always answers 0. The first failure a test reports makes Wine open a few
+// handles of its own, so a count taken across it is off by those.
+std::size_t open_handles();
+
 // ---- Windows of the test program's own thread ----
 
 // Runs this thread's messages for ms milliseconds as a message loop would; with 0, only those

@@ -21,10 +21,8 @@
 namespace brim::test {
 namespace {
 
-DWORD handle_count() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
+std::size_t handle_count() {
+    return open_handles();
 }
 
 bool is_plausible_percent(double v) {
@@ -163,7 +161,7 @@ TEST(MetricsReaders, AThousandCallsOfEveryReaderLeakNoHandle) {
     };
     for (const auto& reader : readers) {
         reader.call();  // libraries and caches that stay for the life of the process
-        const DWORD before = handle_count();
+        const std::size_t before = handle_count();
         for (int i = 0; i < 1000; ++i)
             reader.call();
         EXPECT_EQ(handle_count(), before) << reader.name;
@@ -255,7 +253,7 @@ TEST(MetricsRefresh, RealReadersFillTheSnapshotAndLeakNothing) {
     EXPECT_FALSE(metrics.wifi_connected);
 
     panel_shown(metrics, settings, start, readers);
-    const DWORD before = handle_count();
+    const std::size_t before = handle_count();
     for (int i = 1; i <= 1000; ++i)
         refresh_snapshot(metrics, {settings, true}, start + 4500ull * i, i % 50 == 0, readers);
     EXPECT_EQ(handle_count(), before);

@@ -1,0 +1,24 @@
+// The system calls of the dock's shell that can fail in ways the system rarely shows (no thread,
+// no bitmap section, no font, no tray icon, no registry write), called through one table so that
+// the Wine tests can put failing versions in its place. The table holds the real functions unless
+// a test replaced one; the program never does.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace brim {
+
+struct Syscalls {
+    decltype(&::CreateThread) create_thread = ::CreateThread;
+    decltype(&::CreateCompatibleDC) create_compatible_dc = ::CreateCompatibleDC;
+    decltype(&::CreateDIBSection) create_dib_section = ::CreateDIBSection;
+    decltype(&::CreateFontW) create_font = ::CreateFontW;
+    decltype(&::Shell_NotifyIconW) shell_notify_icon = ::Shell_NotifyIconW;
+    decltype(&::RegSetKeyValueW) reg_set_key_value = ::RegSetKeyValueW;
+};
+
+// The table the shell calls through. Used and changed on the user-interface thread only.
+Syscalls& syscalls();
+
+}  // namespace brim
