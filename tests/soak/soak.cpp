@@ -297,20 +297,6 @@ Verdict judge(const std::vector<Sample>& samples, double warmup_minutes, bool gu
 
 // ---- The stand-ins' scenarios ----
 
-// Networks in list order; a line is SSID-in-hex|flags|quality|auth|cipher|bss|profile.
-std::string network(std::string_view ssid, int flags, int quality, int auth, int cipher,
-                    std::string_view profile = {}) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const unsigned char c : ssid) {
-        hex += digits[c >> 4];
-        hex += digits[c & 0xF];
-    }
-    return "network=" + hex + "|" + std::to_string(flags) + "|" + std::to_string(quality) + "|" +
-           std::to_string(auth) + "|" + std::to_string(cipher) + "|1|" + std::string(profile) +
-           "\n";
-}
-
 // Flags and codes as wlanapi.h has them: connected 1, has profile 2; open 1, WPA2 personal 7,
 // WPA3 enterprise 9; no cipher 0, CCMP 4.
 struct Scenario {
@@ -322,21 +308,23 @@ struct Scenario {
 std::vector<Scenario> wifi_scenarios() {
     return {
         {"five networks, one connected",
-         network("Flat 3", 0, 52, 7, 4) + network("Office", 0, 40, 9, 4) +
-             network("Home", 3, 88, 7, 4, "Home") + network("Neighbour", 2, 71, 7, 4, "Neighbour") +
-             network("Cafe", 0, 64, 1, 0),
+         test::network_line("Flat 3", 0, 52, 7, 4) + test::network_line("Office", 0, 40, 9, 4) +
+             test::network_line("Home", 3, 88, 7, 4, "Home") +
+             test::network_line("Neighbour", 2, 71, 7, 4, "Neighbour") +
+             test::network_line("Cafe", 0, 64, 1, 0),
          true},
         {"three networks, none connected",
-         network("Library", 0, 30, 1, 0) + network("Home", 2, 95, 7, 4, "Home") +
-             network("Garage", 0, 12, 7, 4),
+         test::network_line("Library", 0, 30, 1, 0) +
+             test::network_line("Home", 2, 95, 7, 4, "Home") +
+             test::network_line("Garage", 0, 12, 7, 4),
          true},
         {"no wireless interface", "interfaces=0\n", false},
         {"many networks",
          [] {
              std::string text;
              for (int i = 0; i < 20; ++i)
-                 text += network("Net " + std::to_string(i), i == 3 ? 3 : 0, 20 + 4 * i, 7, 4,
-                                 i == 3 ? "Net 3" : "");
+                 text += test::network_line("Net " + std::to_string(i), i == 3 ? 3 : 0, 20 + 4 * i,
+                                            7, 4, i == 3 ? "Net 3" : "");
              return text;
          }(),
          true},
@@ -449,12 +437,7 @@ struct Dock {
     }
 
     HWND window_of(const wchar_t* class_name) const {
-        for (HWND w : test::windows_of_class(class_name)) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid == process.pid && IsWindowVisible(w)) return w;
-        }
-        return nullptr;
+        return test::visible_window_of(class_name, process.pid);
     }
     HWND menu() const { return window_of(L"#32768"); }
     HWND message_box() const { return window_of(L"#32770"); }

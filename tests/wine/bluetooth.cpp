@@ -135,12 +135,7 @@ struct BluetoothDock : StandinDock {
     }
 
     HWND window_of(const wchar_t* class_name) const {
-        for (HWND w : windows_of_class(class_name)) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid == process.pid && IsWindowVisible(w)) return w;
-        }
-        return nullptr;
+        return visible_window_of(class_name, process.pid);
     }
     HWND menu() const { return window_of(L"#32768"); }
     HWND message_box() const { return window_of(L"#32770"); }

@@ -351,22 +351,6 @@ TEST(DockMenu, ExitWritesTheSettingsAndEndsWithZero) {
 namespace brim::test {
 namespace {
 
-NOTIFYICONDATAW tray_record(HWND hwnd) {
-    NOTIFYICONDATAW nid{};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = hwnd;
-    nid.uID = 1;
-    return nid;
-}
-
-// Whether the shell holds an icon 1 of the dock's window: only then can it be changed.
-bool tray_icon_present(HWND hwnd) {
-    NOTIFYICONDATAW nid = tray_record(hwnd);
-    nid.uFlags = NIF_TIP;
-    wcscpy_s(nid.szTip, L"Quorrel System Dock");
-    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
-}
-
 TEST(DockTray, TheIconIsAddedAndAddedAgainWhenTheTaskbarComesBack) {
     RunningDock dock;
     ASSERT_NE(dock.hwnd, nullptr);

@@ -386,22 +386,6 @@ TEST(Faults, MenuItemsWithoutTheirFontsStillMeasureAndDrawTheirText) {
 
 // ---- The tray icon ----
 
-NOTIFYICONDATAW tray_record(HWND hwnd) {
-    NOTIFYICONDATAW nid{};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = hwnd;
-    nid.uID = 1;
-    return nid;
-}
-
-// Whether the shell holds the dock's icon: only then can it be changed.
-bool tray_icon_present(HWND hwnd) {
-    NOTIFYICONDATAW nid = tray_record(hwnd);
-    nid.uFlags = NIF_TIP;
-    wcscpy_s(nid.szTip, L"Quorrel System Dock");
-    return ::Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
-}
-
 bool icon_exists(HICON icon) {
     ICONINFO info{};
     if (!GetIconInfo(icon, &info)) return false;

@@ -156,6 +156,42 @@ std::vector<HWND> windows_of_class(const wchar_t* class_name) {
     return search.found;
 }
 
+HWND visible_window_of(const wchar_t* class_name, DWORD pid) {
+    for (HWND w : windows_of_class(class_name)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == pid && IsWindowVisible(w)) return w;
+    }
+    return nullptr;
+}
+
+ScopedAppData::ScopedAppData(const std::wstring& value) {
+    wchar_t buffer[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
+    had_ = n > 0 && n < MAX_PATH;
+    if (had_) old_.assign(buffer, n);
+    SetEnvironmentVariableW(L"APPDATA", value.empty() ? nullptr : value.c_str());
+}
+
+ScopedAppData::~ScopedAppData() {
+    SetEnvironmentVariableW(L"APPDATA", had_ ? old_.c_str() : nullptr);
+}
+
+NOTIFYICONDATAW tray_record(HWND hwnd) {
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = hwnd;
+    nid.uID = 1;
+    return nid;
+}
+
+bool tray_icon_present(HWND hwnd) {
+    NOTIFYICONDATAW nid = tray_record(hwnd);
+    nid.uFlags = NIF_TIP;
+    wide(window_title).copy(nid.szTip, std::size(nid.szTip) - 1);
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
 HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms) {
     HWND hwnd = nullptr;
     eventually(ms, [&] {

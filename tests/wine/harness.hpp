@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +55,9 @@ HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms);
 
 // All top-level windows of class_name, of any process.
 std::vector<HWND> windows_of_class(const wchar_t* class_name);
+
+// The visible top-level window of class_name owned by process pid; none when there is none now.
+HWND visible_window_of(const wchar_t* class_name, DWORD pid);
 
 // Waits up to ms for the condition, checking every 20 ms.
 template <typename F>
@@ -110,6 +114,23 @@ const wchar_t* dock_class();
 // The per-user autostart value the dock writes under HKEY_CURRENT_USER.
 inline constexpr wchar_t autostart_run_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr wchar_t autostart_value_name[] = L"Brimlight";
+
+// %APPDATA% of the test program itself set to a folder (unset for an empty one) while it lives.
+struct ScopedAppData {
+    explicit ScopedAppData(const std::wstring& value);
+    ~ScopedAppData();
+    ScopedAppData(const ScopedAppData&) = delete;
+    ScopedAppData& operator=(const ScopedAppData&) = delete;
+
+private:
+    std::wstring old_;
+    bool had_ = false;
+};
+
+// The record that names the tray icon (number 1) of the dock's window, and whether the shell holds
+// that icon: only then can it be changed.
+NOTIFYICONDATAW tray_record(HWND hwnd);
+bool tray_icon_present(HWND hwnd);
 
 // A fresh folder that a dock started by a test takes as its %APPDATA%, where it keeps its
 // settings file.

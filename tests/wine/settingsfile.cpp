@@ -8,19 +8,6 @@
 namespace brim::test {
 namespace {
 
-struct ScopedAppData {
-    std::wstring old;
-    bool had = false;
-    explicit ScopedAppData(const std::wstring& value) {
-        wchar_t buffer[MAX_PATH];
-        const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
-        had = n > 0 && n < MAX_PATH;
-        if (had) old.assign(buffer, n);
-        SetEnvironmentVariableW(L"APPDATA", value.empty() ? nullptr : value.c_str());
-    }
-    ~ScopedAppData() { SetEnvironmentVariableW(L"APPDATA", had ? old.c_str() : nullptr); }
-};
-
 bool exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -19,19 +19,6 @@ constexpr DWORD killed_code = 0xDEAD;
 constexpr DWORD child_wait_ms = 30000;
 constexpr wchar_t kill_flag[] = L"--kill-at=";
 
-struct ScopedAppData {
-    std::wstring old;
-    bool had = false;
-    explicit ScopedAppData(const std::wstring& value) {
-        wchar_t buffer[MAX_PATH];
-        const DWORD n = GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
-        had = n > 0 && n < MAX_PATH;
-        if (had) old.assign(buffer, n);
-        SetEnvironmentVariableW(L"APPDATA", value.c_str());
-    }
-    ~ScopedAppData() { SetEnvironmentVariableW(L"APPDATA", had ? old.c_str() : nullptr); }
-};
-
 // Settings a user had saved before: unlike the defaults in every field.
 Settings old_settings() {
     Settings s;

@@ -111,4 +111,17 @@ POINT StandinDock::button(DockButton which) const {
     return {r.left + static_cast<LONG>(c.x), r.top + static_cast<LONG>(c.y)};
 }
 
+std::string network_line(std::string_view ssid, std::uint32_t flags, std::uint32_t quality,
+                         std::uint32_t auth, std::uint32_t cipher, std::string_view profile) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char c : ssid) {
+        hex += digits[c >> 4];
+        hex += digits[c & 0xF];
+    }
+    return "network=" + hex + "|" + std::to_string(flags) + "|" + std::to_string(quality) + "|" +
+           std::to_string(auth) + "|" + std::to_string(cipher) + "|1|" + std::string(profile) +
+           "\n";
+}
+
 }  // namespace brim::test

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ std::vector<std::string> lines_of(const std::string& text);
 // The value of " key=" in a stand-in's log line, up to the next space; empty when the line has
 // none.
 std::string log_field(const std::string& line, const std::string& key);
+
+// One network line of the stand-in WLAN library's scenario, in list order:
+// network=SSID-in-hex|flags|quality|auth|cipher|bss|profile.
+std::string network_line(std::string_view ssid, std::uint32_t flags, std::uint32_t quality,
+                         std::uint32_t auth, std::uint32_t cipher, std::string_view profile = {});
 
 // While it lives, Wine takes a bthprops.cpl beside brimlight.exe before its own. Wine reads the
 // order from the prefix's registry (or from the environment Wine itself was started with), not

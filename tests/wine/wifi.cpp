@@ -62,20 +62,6 @@ std::string field(const std::string& line, const std::string& key) {
     return line.substr(start, line.find(' ', start) - start);
 }
 
-// One network line of a scenario.
-std::string network_line(std::string_view ssid, std::uint32_t flags, std::uint32_t quality,
-                         std::uint32_t auth, std::uint32_t cipher, std::string_view profile = {}) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const unsigned char c : ssid) {
-        hex += digits[c >> 4];
-        hex += digits[c & 0xF];
-    }
-    return "network=" + hex + "|" + std::to_string(flags) + "|" + std::to_string(quality) + "|" +
-           std::to_string(auth) + "|" + std::to_string(cipher) + "|1|" + std::string(profile) +
-           "\n";
-}
-
 // Five networks in list order, shown connected, saved, open, password and sign-in:
 // menu lines 1 header, 2 Home, 3 Neighbour, 4 Cafe, 5 Flat 3, 6 Office, 7 scan, 8 network list.
 const std::string five_networks =
@@ -133,12 +119,7 @@ struct WifiDock : StandinDock {
     }
 
     HWND window_of(const wchar_t* class_name) const {
-        for (HWND w : windows_of_class(class_name)) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid == process.pid && IsWindowVisible(w)) return w;
-        }
-        return nullptr;
+        return visible_window_of(class_name, process.pid);
     }
     HWND menu() const { return window_of(L"#32768"); }
     HWND prompt() const { return window_of(L"QuorrelDockPrompt"); }
