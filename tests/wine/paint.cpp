@@ -16,6 +16,7 @@
 #include "core/gauges.hpp"
 #include "core/settings.hpp"
 #include "allocations.hpp"
+#include "faults.hpp"
 #include "harness.hpp"
 #include "paint.hpp"
 #include "place.hpp"
@@ -280,11 +281,16 @@ TEST(Paint, RepaintsOfTheSameSizeReuseTheFrameSurfaceAndANewSizeMakesANewOne) {
     state.settings.x = 600;
     state.settings.y = 500;
     state.panel_open = true;
+    // Every context and section the painter makes is seen, so that what is left of them can be
+    // told (under Wine the system's GDI object count is always 0).
+    const Replaced<&Syscalls::create_compatible_dc> contexts(never_fails);
+    const Replaced<&Syscalls::create_dib_section> sections(never_fails);
     paint(state, true);
     const HDC dc = state.surface.dc();
     const std::uint32_t* bits = state.surface.bits();
     ASSERT_NE(dc, nullptr);
-    const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    ASSERT_EQ(contexts.calls(), 1);
+    ASSERT_EQ(sections.calls(), 1);
 
     for (int i = 0; i < 200; ++i) {
         state.metrics.cpu_load = i % 100;  // a new value text each time, the same size
@@ -292,7 +298,8 @@ TEST(Paint, RepaintsOfTheSameSizeReuseTheFrameSurfaceAndANewSizeMakesANewOne) {
     }
     EXPECT_EQ(state.surface.dc(), dc) << "the same context";
     EXPECT_EQ(state.surface.bits(), bits) << "the same section";
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects);
+    EXPECT_EQ(contexts.calls(), 1) << "no context made for a repaint of the same size";
+    EXPECT_EQ(sections.calls(), 1) << "no section made for a repaint of the same size";
 
     // What is on the window is the last frame, drawn from a cleared section.
     const Scene scene =
@@ -302,12 +309,15 @@ TEST(Paint, RepaintsOfTheSameSizeReuseTheFrameSurfaceAndANewSizeMakesANewOne) {
     EXPECT_TRUE(std::equal(fresh->begin(), fresh->end(), state.surface.bits()))
         << "a reused section holds exactly what a new one would";
 
-    state.settings.hidden = {"cpu"};  // one gauge fewer: another size
+    const int sections_before = sections.calls();  // the fresh composition made one of its own
+    state.settings.hidden = {"cpu"};               // one gauge fewer: another size
     paint(state, false);
     EXPECT_NE(state.surface.width() * 10000 + state.surface.height(),
               scene.width * 10000 + scene.height);
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects)
+    EXPECT_EQ(sections.calls(), sections_before + 1);
+    EXPECT_EQ(gdi_objects_left(sections.made()).size(), 1u)
         << "the old section went with the new one's making";
+    EXPECT_EQ(gdi_objects_left(contexts.made()).size(), 1u) << "and the old context with it";
 }
 
 TEST(Paint, ASteadyOpenRepaintAllocatesNothing) {
