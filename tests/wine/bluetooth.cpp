@@ -134,12 +134,6 @@ struct BluetoothDock : StandinDock {
         return any_pixel_near({924 + 21, 524 - 1, 924 + 24, 524 + 2}, rgb);
     }
 
-    HWND window_of(const wchar_t* class_name) const {
-        return visible_window_of(class_name, process.pid);
-    }
-    HWND menu() const { return window_of(L"#32768"); }
-    HWND message_box() const { return window_of(L"#32770"); }
-
     bool menu_stays() const {
         if (!menu()) return false;
         Sleep(300);  // the menu's loop is running once it is shown and drawn
@@ -179,27 +173,6 @@ struct BluetoothDock : StandinDock {
         key(VK_RETURN);
     }
 };
-
-struct Box {
-    std::wstring caption, text;
-};
-
-// The dock's message box once it shows (read and closed), or nothing within ms.
-std::optional<Box> take_message_box(const BluetoothDock& dock, DWORD ms) {
-    HWND box = nullptr;
-    if (!eventually(ms, [&] { return (box = dock.message_box()) != nullptr; })) return std::nullopt;
-    Sleep(200);
-    wchar_t buffer[512] = {};
-    Box found;
-    GetWindowTextW(box, buffer, 512);
-    found.caption = buffer;
-    buffer[0] = 0;
-    GetDlgItemTextW(box, 0xFFFF, buffer, 512);
-    found.text = buffer;
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    eventually(3000, [&] { return dock.message_box() == nullptr; });
-    return found;
-}
 
 // Whether the named radio event is gone: every handle to it was closed.
 bool radio_closed(const BluetoothDock& dock, const std::string& radio) {

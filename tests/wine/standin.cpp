@@ -124,4 +124,20 @@ std::string network_line(std::string_view ssid, std::uint32_t flags, std::uint32
            "\n";
 }
 
+std::optional<Box> take_message_box(const StandinDock& dock, DWORD ms) {
+    HWND box = nullptr;
+    if (!eventually(ms, [&] { return (box = dock.message_box()) != nullptr; })) return std::nullopt;
+    wchar_t buffer[512] = {};
+    Box found;
+    // The box shows before its text is filled in.
+    eventually(2000, [&] { return GetDlgItemTextW(box, 0xFFFF, buffer, 512) > 0; });
+    found.text = buffer;
+    buffer[0] = 0;
+    GetWindowTextW(box, buffer, 512);
+    found.caption = buffer;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    eventually(3000, [&] { return dock.message_box() == nullptr; });
+    return found;
+}
+
 }  // namespace brim::test

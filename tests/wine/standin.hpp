@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,14 @@ struct StandinDock {
     // The logged calls of one function, in order.
     std::vector<std::string> calls(std::string_view name) const;
 
+    // The dock's visible top-level window of a class, its open menu and its message box; none when
+    // it shows none now.
+    HWND window_of(const wchar_t* class_name) const {
+        return visible_window_of(class_name, process.pid);
+    }
+    HWND menu() const { return window_of(L"#32768"); }
+    HWND message_box() const { return window_of(L"#32770"); }
+
     RECT rect() const;
     int width() const;
     // A button's centre on the screen while the panel is open above or below the handle, as wide
@@ -74,5 +83,12 @@ private:
     std::wstring log_file_;
     bool copied_ = false;
 };
+
+struct Box {
+    std::wstring caption, text;
+};
+
+// The dock's message box once it shows (read and closed), or nothing within ms.
+std::optional<Box> take_message_box(const StandinDock& dock, DWORD ms);
 
 }  // namespace brim::test

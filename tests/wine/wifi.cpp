@@ -118,12 +118,7 @@ struct WifiDock : StandinDock {
         return false;
     }
 
-    HWND window_of(const wchar_t* class_name) const {
-        return visible_window_of(class_name, process.pid);
-    }
-    HWND menu() const { return window_of(L"#32768"); }
     HWND prompt() const { return window_of(L"QuorrelDockPrompt"); }
-    HWND message_box() const { return window_of(L"#32770"); }
 
     bool menu_shown() const {
         const bool shown = eventually(5000, [&] { return menu() != nullptr; });
@@ -218,27 +213,6 @@ void settle(const WifiDock& dock) {
     eventually(5000, [&] {
         return dock.calls("WlanOpenHandle").size() == dock.calls("WlanCloseHandle").size();
     });
-}
-
-struct Box {
-    std::wstring caption, text;
-};
-
-// The dock's message box once it shows (read and closed), or nothing within ms.
-std::optional<Box> take_message_box(const WifiDock& dock, DWORD ms) {
-    HWND box = nullptr;
-    if (!eventually(ms, [&] { return (box = dock.message_box()) != nullptr; })) return std::nullopt;
-    Sleep(200);
-    wchar_t buffer[512] = {};
-    Box found;
-    GetWindowTextW(box, buffer, 512);
-    found.caption = buffer;
-    buffer[0] = 0;
-    GetDlgItemTextW(box, 0xFFFF, buffer, 512);
-    found.text = buffer;
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    eventually(3000, [&] { return dock.message_box() == nullptr; });
-    return found;
 }
 
 TEST(WifiDock, TheMenuOpensFromItsButtonAndFromTheContextMenu) {
