@@ -1,8 +1,8 @@
-// What a stand-in vendor library answers and where it writes down the calls it was given. The test
-// names a scenario file in BRIM_GPU_SCENARIO: lines "key=numbers separated by spaces", read afresh
-// at every call so that a test can change the answers while a program runs, and "log=PATH", the
-// call log, one line per call, appended with one write so that several threads or processes can
-// share it.
+// What the stand-in libraries share: the environment, reading a scenario file afresh and appending
+// to a call log. A stand-in vendor library's scenario file is named in BRIM_GPU_SCENARIO: lines
+// "key=numbers separated by spaces", read afresh at every call so that a test can change the
+// answers while a program runs, and "log=PATH", the call log, one line per call, appended with one
+// write so that several threads or processes can share it.
 #pragma once
 
 #include <windows.h>
@@ -24,13 +24,19 @@ inline std::wstring widen(std::string_view utf8) {
     return out;
 }
 
-inline std::string scenario_text() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD n = GetEnvironmentVariableW(L"BRIM_GPU_SCENARIO", path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return {};
-    HANDLE file =
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+// A variable of the process's environment; empty when it is not set.
+inline std::wstring environment(const wchar_t* name) {
+    wchar_t value[1024];
+    const DWORD n = GetEnvironmentVariableW(name, value, 1024);
+    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
+}
+
+// A whole file, read afresh; empty when it cannot be read.
+inline std::string file_text(const std::wstring& path) {
+    if (path.empty()) return {};
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
     std::string text;
     char buffer[4096];
@@ -39,6 +45,24 @@ inline std::string scenario_text() {
         text.append(buffer, got);
     CloseHandle(file);
     return text;
+}
+
+// One line appended to a call log with one write, so that several threads or processes can share
+// it; nothing when no log is named.
+inline void append_line(const std::wstring& path, const std::string& line) {
+    if (path.empty()) return;
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::string whole = line + "\n";
+    DWORD written = 0;
+    WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+inline std::string scenario_text() {
+    return file_text(environment(L"BRIM_GPU_SCENARIO"));
 }
 
 // The value of the first line "key=..." of the scenario, without its line end.
@@ -79,16 +103,8 @@ inline long long number(const std::optional<std::vector<long long>>& numbers, st
 }
 
 inline void log_call(const std::string& line) {
-    const std::optional<std::string> path = scenario_value("log");
-    if (!path) return;
-    HANDLE file = CreateFileW(widen(*path).c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    const std::string whole = line + "\n";
-    DWORD written = 0;
-    WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
-    CloseHandle(file);
+    if (const std::optional<std::string> path = scenario_value("log"))
+        append_line(widen(*path), line);
 }
 
 }  // namespace standin

@@ -31,38 +31,20 @@
 #include <string>
 #include <vector>
 
+#include "../scenario.hpp"
+
 static_assert(sizeof(BLUETOOTH_DEVICE_INFO) == 560);
 static_assert(sizeof(BLUETOOTH_DEVICE_SEARCH_PARAMS) == 40);
 static_assert(sizeof(BLUETOOTH_FIND_RADIO_PARAMS) == 4);
 
 namespace {
 
-std::wstring environment(const wchar_t* name) {
-    wchar_t value[1024];
-    const DWORD n = GetEnvironmentVariableW(name, value, 1024);
-    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
-}
-
 std::wstring utf16(const std::string& text) {
-    if (text.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
+    return standin::widen(text);
 }
 
 void log_line(const std::string& line) {
-    const std::wstring path = environment(L"BRIM_BT_LOG");
-    if (path.empty()) return;
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    const std::string whole = line + "\n";
-    DWORD written = 0;
-    WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
-    CloseHandle(file);
+    standin::append_line(standin::environment(L"BRIM_BT_LOG"), line);
 }
 
 std::string hex(std::uint64_t v) {
@@ -128,17 +110,7 @@ DWORD number(const std::string& text, int base = 10) {
 
 Scenario read_scenario() {
     Scenario s;
-    const std::wstring path = environment(L"BRIM_BT_SCENARIO");
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return s;
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    CloseHandle(file);
+    const std::string text = standin::file_text(standin::environment(L"BRIM_BT_SCENARIO"));
     for (std::string line : split(text, '\n', std::string::npos)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t eq = line.find('=');

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "../scenario.hpp"
+
 static_assert(sizeof(WLAN_AVAILABLE_NETWORK) == 628);
 static_assert(sizeof(WLAN_INTERFACE_INFO) == 532);
 static_assert(sizeof(DOT11_SSID) == 36);
@@ -37,12 +39,6 @@ static_assert(offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network) == 8);
 static_assert(offsetof(WLAN_INTERFACE_INFO_LIST, InterfaceInfo) == 8);
 
 namespace {
-
-std::wstring environment(const wchar_t* name) {
-    wchar_t value[1024];
-    const DWORD n = GetEnvironmentVariableW(name, value, 1024);
-    return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
-}
 
 std::string utf8(const wchar_t* text, std::size_t count) {
     if (count == 0) return {};
@@ -56,25 +52,11 @@ std::string utf8(const wchar_t* text) {
     return text ? utf8(text, wcslen(text)) : std::string("null");
 }
 std::wstring utf16(const std::string& text) {
-    if (text.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
+    return standin::widen(text);
 }
 
 void log_line(const std::string& line) {
-    const std::wstring path = environment(L"BRIM_WLAN_LOG");
-    if (path.empty()) return;
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    const std::string whole = line + "\n";
-    DWORD written = 0;
-    WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
-    CloseHandle(file);
+    standin::append_line(standin::environment(L"BRIM_WLAN_LOG"), line);
 }
 
 std::string pointer(const void* p) {
@@ -122,17 +104,7 @@ DWORD number(const std::string& text) {
 
 Scenario read_scenario() {
     Scenario s;
-    const std::wstring path = environment(L"BRIM_WLAN_SCENARIO");
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return s;
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    CloseHandle(file);
+    const std::string text = standin::file_text(standin::environment(L"BRIM_WLAN_SCENARIO"));
     for (std::string line : split(text, '\n', std::string::npos)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t eq = line.find('=');
