@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "bin/cpu_temp_service/serve.hpp"
-#include "bin/cpu_temp_service/win/pipe.hpp"
+#include "service/serve.hpp"
+#include "service/win/pipe.hpp"
 #include "core/names.hpp"
 #include "core/wire.hpp"
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "bin/cpu_temp_service/device.hpp"
+#include "service/device.hpp"
 #include "emulated/machine.hpp"
 
 namespace brim::emulated {

@@ -17,7 +17,7 @@
 
 #include "core/names.hpp"
 #include "core/wire.hpp"
-#include "win.hpp"
+#include "win/win32.hpp"
 
 namespace brim::fake {
 namespace {

@@ -6,7 +6,7 @@ add_executable(soak_driver ${CMAKE_SOURCE_DIR}/tests/soak/soak.cpp
                            ${CMAKE_SOURCE_DIR}/tests/wine/harness.cpp
                            ${CMAKE_SOURCE_DIR}/tests/wine/standin.cpp)
 target_include_directories(soak_driver PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(soak_driver PRIVATE brim_shell psapi)
+target_link_libraries(soak_driver PRIVATE brim_dock psapi)
 if(MINGW)
   target_link_options(soak_driver PRIVATE -municode)
 endif()

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "bin/cpu_temp_service/cpusensor.hpp"
+#include "service/cpusensor.hpp"
 #include "emulated/machine.hpp"
 
 namespace brim {

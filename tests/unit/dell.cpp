@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bin/cpu_temp_service/dell.hpp"
+#include "service/dell.hpp"
 #include "emulated/machine.hpp"
 
 namespace brim {

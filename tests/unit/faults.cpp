@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "bin/cpu_temp_service/serve.hpp"
+#include "service/serve.hpp"
 #include "emulated/machine.hpp"
 
 namespace brim {

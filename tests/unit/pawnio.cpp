@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bin/cpu_temp_service/pawnio.hpp"
+#include "service/pawnio.hpp"
 
 namespace brim {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bin/cpu_temp_service/serve.hpp"
+#include "service/serve.hpp"
 #include "emulated/machine.hpp"
 
 namespace brim {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bin/cpu_temp_service/superio.hpp"
+#include "service/superio.hpp"
 #include "emulated/machine.hpp"
 
 namespace brim {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "png/png.hpp"
-#include "bluetooth.hpp"
+#include "dock/bluetooth.hpp"
 #include "core/bluetooth.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
@@ -20,9 +20,9 @@
 #include "harness.hpp"
 #include "standin.hpp"
 #include "localdock.hpp"
-#include "mailbox.hpp"
-#include "menu.hpp"
-#include "ui.hpp"
+#include "dock/mailbox.hpp"
+#include "dock/quick_menu.hpp"
+#include "dock/ui.hpp"
 
 namespace brim::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/names.hpp"
 #include "core/wire.hpp"
 #include "harness.hpp"
-#include "metrics.hpp"
+#include "dock/metrics.hpp"
 
 namespace brim::test {
 namespace {

@@ -9,17 +9,17 @@
 #include <cstdlib>
 #include <thread>
 
-#include "config.hpp"
+#include "dock/settings_file.hpp"
 #include "core/gauges.hpp"
 #include "core/messages.hpp"
 #include "core/worker.hpp"
 #include "allocations.hpp"
 #include "harness.hpp"
 #include "localdock.hpp"
-#include "mailbox.hpp"
-#include "metrics.hpp"
-#include "place.hpp"
-#include "ui.hpp"
+#include "dock/mailbox.hpp"
+#include "dock/metrics.hpp"
+#include "dock/place.hpp"
+#include "dock/ui.hpp"
 
 namespace brim::test {
 namespace {

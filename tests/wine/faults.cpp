@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "allocations.hpp"
-#include "bluetooth.hpp"
+#include "dock/bluetooth.hpp"
 #include "core/bluetooth.hpp"
 #include "core/dock.hpp"
 #include "core/gauges.hpp"
@@ -22,11 +22,12 @@
 #include "faults.hpp"
 #include "harness.hpp"
 #include "localdock.hpp"
-#include "mailbox.hpp"
-#include "metrics.hpp"
-#include "paint.hpp"
-#include "ui.hpp"
-#include "wifi.hpp"
+#include "dock/mailbox.hpp"
+#include "dock/drives.hpp"
+#include "dock/metrics.hpp"
+#include "dock/paint.hpp"
+#include "dock/ui.hpp"
+#include "dock/wifi.hpp"
 
 namespace brim::test {
 namespace {

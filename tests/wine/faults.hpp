@@ -1,5 +1,5 @@
-// Failing versions of the dock's replaceable system calls (src/syscalls.hpp) for the Wine tests,
-// and what a test reads back to see that the dock let go of what those calls made.
+// Failing versions of the dock's replaceable system calls (src/dock/syscalls.hpp) for the Wine
+// tests, and what a test reads back to see that the dock let go of what those calls made.
 #pragma once
 
 #include <windows.h>
@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "syscalls.hpp"
+#include "dock/syscalls.hpp"
 
 namespace brim::test {
 

@@ -14,10 +14,10 @@
 
 #include "core/gauges.hpp"
 #include "core/messages.hpp"
-#include "gpu.hpp"
+#include "dock/gpu.hpp"
 #include "harness.hpp"
 #include "localdock.hpp"
-#include "ui.hpp"
+#include "dock/ui.hpp"
 
 namespace brim::test {
 namespace {

@@ -17,7 +17,7 @@
 
 #include "png/png.hpp"
 #include "core/geometry.hpp"
-#include "win.hpp"
+#include "win/win32.hpp"
 
 namespace brim::test {
 

@@ -13,7 +13,7 @@
 
 #include "core/dock.hpp"
 #include "core/settings.hpp"
-#include "ui.hpp"
+#include "dock/ui.hpp"
 
 namespace brim::test {
 

@@ -14,9 +14,10 @@
 #include "core/messages.hpp"
 #include "core/text.hpp"
 #include "harness.hpp"
-#include "metrics.hpp"
+#include "dock/drives.hpp"
+#include "dock/metrics.hpp"
 #include "harness.hpp"
-#include "mailbox.hpp"
+#include "dock/mailbox.hpp"
 
 namespace brim::test {
 namespace {

@@ -18,9 +18,9 @@
 #include "allocations.hpp"
 #include "faults.hpp"
 #include "harness.hpp"
-#include "paint.hpp"
-#include "place.hpp"
-#include "ui.hpp"
+#include "dock/paint.hpp"
+#include "dock/place.hpp"
+#include "dock/ui.hpp"
 
 namespace brim::test {
 namespace {

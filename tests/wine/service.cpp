@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "bin/cpu_temp_service/device.hpp"
-#include "bin/cpu_temp_service/win/device.hpp"
-#include "bin/cpu_temp_service/win/pipe.hpp"
-#include "bin/cpu_temp_service/serve.hpp"
+#include "service/device.hpp"
+#include "service/win/pawnio_device.hpp"
+#include "service/win/pipe.hpp"
+#include "service/serve.hpp"
 #include "core/names.hpp"
 #include "core/wire.hpp"
 #include "harness.hpp"
-#include "metrics.hpp"
+#include "dock/metrics.hpp"
 
 namespace brim::test {
 namespace {

@@ -2,7 +2,7 @@
 // at any step leaves the old file or the new one, whole, and no temporary file behind.
 #include <gtest/gtest.h>
 
-#include "config.hpp"
+#include "dock/settings_file.hpp"
 #include "harness.hpp"
 
 namespace brim::test {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "config.hpp"
+#include "dock/settings_file.hpp"
 #include "harness.hpp"
 
 namespace brim::test {

@@ -7,7 +7,7 @@
 #include "core/layout.hpp"
 #include "core/settings.hpp"
 #include "harness.hpp"
-#include "place.hpp"
+#include "dock/place.hpp"
 #include "probe.hpp"
 
 namespace brim::test {

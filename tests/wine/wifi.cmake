@@ -10,7 +10,7 @@ add_dependencies(wine_tests wlanapi_standin)
 # The passphrase check: a program of its own, since it replaces the global operator delete; it
 # runs from a fresh folder beside the stand-in, as the dock does.
 add_executable(wifi_wipe_check ${CMAKE_SOURCE_DIR}/tests/wipecheck/wipecheck.cpp)
-target_link_libraries(wifi_wipe_check PRIVATE brim_shell)
+target_link_libraries(wifi_wipe_check PRIVATE brim_dock)
 if(MINGW)
   target_link_options(wifi_wipe_check PRIVATE -municode)
 endif()

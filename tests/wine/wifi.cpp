@@ -20,10 +20,10 @@
 #include "harness.hpp"
 #include "standin.hpp"
 #include "localdock.hpp"
-#include "mailbox.hpp"
-#include "menu.hpp"
-#include "prompt.hpp"
-#include "ui.hpp"
+#include "dock/mailbox.hpp"
+#include "dock/quick_menu.hpp"
+#include "dock/prompt.hpp"
+#include "dock/ui.hpp"
 
 namespace brim::test {
 namespace {

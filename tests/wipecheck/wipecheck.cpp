@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "core/worker.hpp"
-#include "mailbox.hpp"
-#include "prompt.hpp"
-#include "wifi.hpp"
+#include "dock/mailbox.hpp"
+#include "dock/prompt.hpp"
+#include "dock/wifi.hpp"
 
 namespace {
 

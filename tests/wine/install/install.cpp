@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "bin/cpu_temp_service/serve.hpp"
+#include "service/serve.hpp"
 #include "core/names.hpp"
 #include "core/wire.hpp"
-#include "win.hpp"
+#include "win/win32.hpp"
 
 namespace brim::test {
 namespace {

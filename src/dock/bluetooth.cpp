@@ -1,0 +1,251 @@
+// Bluetooth on Windows: the Bluetooth API calls, their structures turned into core records, and
+// the two workers. Every radio handle and every search handle the API hands out is owned and
+// closed on every path, including a radio delivered by a radio search that reports failure.
+#include "dock/bluetooth.hpp"
+
+#include <bluetoothapis.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/worker.hpp"
+#include "dock/mailbox.hpp"
+#include "dock/quick_menu.hpp"
+#include "dock/syscalls.hpp"
+
+namespace brim {
+
+static_assert(sizeof(BLUETOOTH_FIND_RADIO_PARAMS) == bt::radio_params_size);
+static_assert(sizeof(BLUETOOTH_DEVICE_SEARCH_PARAMS) == bt::search_params_size);
+static_assert(sizeof(BLUETOOTH_DEVICE_INFO) == bt::device_info_size);
+static_assert(BLUETOOTH_MAX_NAME_SIZE == bt::max_name_units);
+static_assert(MITMProtectionNotRequiredGeneralBonding == bt::general_bonding);
+static_assert(sizeof(GUID) == 16);
+// MinGW's headers lack the service state flags; the Windows SDK's must agree with ours.
+#ifdef BLUETOOTH_SERVICE_ENABLE
+static_assert(BLUETOOTH_SERVICE_DISABLE == bt::service_disable &&
+              BLUETOOTH_SERVICE_ENABLE == bt::service_enable);
+#endif
+
+namespace {
+
+void close_radio_search(HBLUETOOTH_RADIO_FIND search) {
+    BluetoothFindRadioClose(search);
+}
+void close_device_search(HBLUETOOTH_DEVICE_FIND search) {
+    BluetoothFindDeviceClose(search);
+}
+using RadioSearch = Owned<HBLUETOOTH_RADIO_FIND, close_radio_search>;
+using DeviceSearch = Owned<HBLUETOOTH_DEVICE_FIND, close_device_search>;
+
+// A record for the API to fill: its size and, when given, the address; every other byte zero.
+BLUETOOTH_DEVICE_INFO device_info(std::uint64_t address = 0) {
+    BLUETOOTH_DEVICE_INFO info;
+    ZeroMemory(&info, sizeof info);
+    info.dwSize = sizeof info;
+    info.Address.ullLong = address;
+    return info;
+}
+
+RawBluetoothDevice raw_device(const BLUETOOTH_DEVICE_INFO& info) {
+    return {info.Address.ullLong,
+            info.ulClassofDevice,
+            info.fConnected != FALSE,
+            info.fRemembered != FALSE,
+            info.fAuthenticated != FALSE,
+            std::u16string_view(reinterpret_cast<const char16_t*>(info.szName),
+                                std::size(info.szName))};
+}
+
+ServiceUuid service_uuid(const GUID& g) {
+    ServiceUuid u{g.Data1, g.Data2, g.Data3, {}};
+    std::copy(std::begin(g.Data4), std::end(g.Data4), u.data4.begin());
+    return u;
+}
+
+GUID guid(const ServiceUuid& u) {
+    GUID g{u.data1, u.data2, u.data3, {}};
+    std::copy(u.data4.begin(), u.data4.end(), std::begin(g.Data4));
+    return g;
+}
+
+std::string no_radio_text() {
+    return std::string(bluetooth_error_text(BluetoothListError::no_radio));
+}
+
+// Pairs through the system's dialogs; nothing when the device is paired, else the message.
+std::optional<std::string> pair_device(std::uint64_t address, HWND window) {
+    {
+        const UniqueHandle radio = first_bluetooth_radio();
+        if (!radio) return no_radio_text();
+        BLUETOOTH_DEVICE_INFO info = device_info(address);
+        // Fills in what Windows knows; pairing is asked for either way.
+        BluetoothGetDeviceInfo(radio.get(), &info);
+        // The call blocks this worker while Windows shows its pairing dialogs.
+        const auto code = static_cast<std::uint32_t>(BluetoothAuthenticateDeviceEx(
+            window, radio.get(), &info, nullptr, MITMProtectionNotRequiredGeneralBonding));
+        if (std::optional<std::string> failure = pairing_failure(code)) return failure;
+    }
+    // The fresh pairing stands even when its services do not come on at once.
+    enable_bluetooth_services(address);
+    return std::nullopt;
+}
+
+void post_job_end(HWND window, bool succeeded, std::string text) {
+    post_worker_result(window, std::make_unique<WorkerResult>(job_result(
+                                   succeeded, std::move(text), result_source::bluetooth)));
+}
+
+DWORD WINAPI scan_worker(void* parameter) {
+    const HWND window = static_cast<HWND>(parameter);
+    auto result = std::make_unique<WorkerResult>();
+    result->kind = result_kind::bluetooth_list;
+    result->source = result_source::bluetooth;
+    result->bluetooth_list = list_bluetooth_devices(true);
+    post_worker_result(window, std::move(result));
+    return 0;
+}
+
+struct PairingJob {
+    HWND window = nullptr;
+    BluetoothDevice device;
+};
+
+DWORD WINAPI pairing_worker(void* parameter) {
+    const std::unique_ptr<PairingJob> job(static_cast<PairingJob*>(parameter));
+    pair_bluetooth_device(job->device.name, job->device.address, job->device.paired, job->window);
+    return 0;
+}
+
+}  // namespace
+
+UniqueHandle first_bluetooth_radio() {
+    BLUETOOTH_FIND_RADIO_PARAMS params{};
+    params.dwSize = sizeof params;
+    HANDLE delivered = nullptr;
+    const RadioSearch search(BluetoothFindFirstRadio(&params, &delivered));
+    // Owned at once: a radio handed out by a search that then reports failure is closed too.
+    UniqueHandle radio(delivered);
+    if (!search) return {};
+    return radio;
+}
+
+BluetoothList list_bluetooth_devices(bool inquiry) {
+    const UniqueHandle radio = first_bluetooth_radio();
+    if (!radio) return {{}, BluetoothListError::no_radio};
+
+    BLUETOOTH_DEVICE_SEARCH_PARAMS params{};
+    params.dwSize = sizeof params;
+    params.fReturnAuthenticated = TRUE;
+    params.fReturnRemembered = TRUE;
+    params.fReturnUnknown = inquiry ? TRUE : FALSE;
+    params.fReturnConnected = TRUE;
+    params.fIssueInquiry = inquiry ? TRUE : FALSE;
+    params.cTimeoutMultiplier = inquiry ? bt::inquiry_timeout_multiplier : 0;
+    params.hRadio = radio.get();
+
+    std::vector<BluetoothDevice> devices;
+    BLUETOOTH_DEVICE_INFO info = device_info();
+    // A search that finds nothing or does not start is an empty list, not an error.
+    if (const DeviceSearch search(BluetoothFindFirstDevice(&params, &info)); search) {
+        do {
+            add_bluetooth_device(devices, raw_device(info));
+            info = device_info();
+        } while (BluetoothFindNextDevice(search.get(), &info));
+    }
+    sort_bluetooth_devices(devices);
+    return {std::move(devices), BluetoothListError::none};
+}
+
+bool bluetooth_device_connected() {
+    return any_device_connected(list_bluetooth_devices(false));
+}
+
+std::optional<std::string> enable_bluetooth_services(std::uint64_t address) {
+    const UniqueHandle radio = first_bluetooth_radio();
+    if (!radio) return no_radio_text();
+    BLUETOOTH_DEVICE_INFO info = device_info(address);
+    if (BluetoothGetDeviceInfo(radio.get(), &info) != ERROR_SUCCESS)
+        return std::string(unknown_device_text());
+
+    std::array<GUID, bt::max_services> installed{};
+    DWORD count = static_cast<DWORD>(installed.size());
+    const DWORD code =
+        BluetoothEnumerateInstalledServices(radio.get(), &info, &count, installed.data());
+    std::array<ServiceUuid, bt::max_services> reported{};
+    for (std::size_t i = 0; i < installed.size(); ++i)
+        reported[i] = service_uuid(installed[i]);
+    const ServicePlan plan = services_to_cycle(code, reported, count, info.ulClassofDevice);
+    if (plan.failure) return plan.failure;
+
+    // Switching a service off and on again makes Windows connect it anew.
+    std::size_t enabled = 0;
+    for (const ServiceUuid& service : plan.services) {
+        GUID id = guid(service);
+        BluetoothSetServiceState(radio.get(), &info, &id, bt::service_disable);
+        if (BluetoothSetServiceState(radio.get(), &info, &id, bt::service_enable) == ERROR_SUCCESS)
+            ++enabled;
+    }
+    return services_failure(enabled);
+}
+
+void pair_bluetooth_device(const std::string& name, std::uint64_t address, bool paired,
+                           HWND window) {
+    const std::optional<std::string> failure =
+        paired ? enable_bluetooth_services(address) : pair_device(address, window);
+    post_job_end(window, !failure, failure ? *failure : name);
+}
+
+BluetoothJob choose_bluetooth_job(HWND window, const BluetoothList& list, bool after_scan,
+                                  MenuAnchor anchor) {
+    UniqueMenu menu = build_quick_menu(bluetooth_menu(list, after_scan));
+    if (!menu) return {};
+    const BluetoothChoice choice =
+        bluetooth_choice(list, after_scan, track_menu(window, std::move(menu), anchor));
+    switch (choice.action) {
+        case BluetoothChoice::Action::nothing:
+            return {};
+        case BluetoothChoice::Action::wizard:
+            open_add_device_wizard();
+            return {};
+        case BluetoothChoice::Action::scan:
+            return {BluetoothJob::Kind::scan, {}};
+        case BluetoothChoice::Action::pair:
+            return {BluetoothJob::Kind::pair, list.devices[choice.device]};
+    }
+    return {};
+}
+
+void start_bluetooth_job(HWND window, BluetoothJob job) {
+    if (job.kind == BluetoothJob::Kind::scan) {
+        if (HANDLE thread = syscalls().create_thread(nullptr, 0, scan_worker, window, 0, nullptr)) {
+            CloseHandle(thread);
+        } else {
+            post_job_end(window, false, bluetooth_scan_not_started_text(GetLastError()));
+        }
+    } else if (job.kind == BluetoothJob::Kind::pair) {
+        auto data = std::make_unique<PairingJob>(PairingJob{window, std::move(job.device)});
+        if (HANDLE thread =
+                syscalls().create_thread(nullptr, 0, pairing_worker, data.get(), 0, nullptr)) {
+            data.release();  // the worker owns it now
+            CloseHandle(thread);
+        } else {
+            const DWORD error = GetLastError();
+            data.reset();
+            post_job_end(window, false, bluetooth_pairing_not_started_text(error));
+        }
+    }
+}
+
+void open_add_device_wizard() {
+    wchar_t directory[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(directory, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    launch(std::wstring(directory, n) + L"\\DevicePairingWizard.exe", L"");
+}
+
+}  // namespace brim

@@ -1,0 +1,96 @@
+// Painting the dock: the fonts and icon for one display scale, composing frames onto the layered
+// window, and the owner-drawn quick-menu items. Painting takes the scene it draws, not the dock.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/geometry.hpp"
+#include "core/scene.hpp"
+#include "win/win32.hpp"
+
+namespace brim {
+
+// The dock's fonts and application icon for one display scale, owned: moving the record moves
+// them, and they go when it does. Null handles are ones that could not be made: selecting a null
+// font leaves the previous one, a null icon is not drawn.
+struct PaintResources {
+    UniqueFont value_font;       // "Segoe UI" 11 px, weight 600
+    UniqueFont label_font;       // "Segoe UI" 10.5 px
+    UniqueFont detail_font;      // "Segoe UI" 9.5 px
+    UniqueFont icon_font;        // "Segoe MDL2 Assets" 15 px
+    UniqueIcon app_icon;         // icon resource 1 at 30 px
+    std::int32_t icon_size = 0;  // the icon's side in pixels; 0 without an icon
+};
+
+PaintResources create_paint_resources(float scale);
+
+// Composes one frame of the scene in a 32-bit top-down section: the system draws the fill, icon
+// and texts, then the rasteriser its shapes. Nothing when the section cannot be made.
+std::optional<std::vector<std::uint32_t>> compose_pixels(const Scene& scene,
+                                                         const PaintResources& resources);
+
+// The surface frames are composed in: a 32-bit top-down section selected into a memory context
+// compatible with the screen. It is kept from frame to frame while the size stays, so that an
+// open panel's repaint makes no new section; a new size makes a new one.
+class FrameSurface {
+public:
+    FrameSurface() = default;
+    ~FrameSurface();
+    FrameSurface(const FrameSurface&) = delete;
+    FrameSurface& operator=(const FrameSurface&) = delete;
+
+    // A cleared (transparent) section of this size, made anew only when the size differs. False
+    // when it could not be made; the surface is empty then.
+    bool fit(HDC screen, std::int32_t width, std::int32_t height);
+    // Gives the section back (a display scale change, the end).
+    void release();
+
+    HDC dc() const { return dc_.get(); }
+    std::uint32_t* bits() const { return bits_; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+
+    std::u16string text_buffer;  // reused for each text's conversion
+
+private:
+    UniqueDc dc_;
+    UniqueBitmap bitmap_;
+    HGDIOBJ previous_ = nullptr;
+    std::uint32_t* bits_ = nullptr;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+};
+
+// Composes the scene into the surface and hands it to the window at `window` (screen pixels) with
+// per-pixel alpha; the one call moves, sizes and repaints the window. False when the frame could
+// not be made (the window keeps its previous image).
+bool compose_frame(HWND hwnd, const Rect& window, const Scene& scene,
+                   const PaintResources& resources, FrameSurface& surface);
+
+// UTF-8 text in `font` and colour 0xRRGGBB, with the system's text format flags.
+void draw_text(HDC dc, std::string_view utf8, const RECT& box, HFONT font, std::uint32_t colour,
+               UINT flags);
+
+// One owner-drawn quick-menu item as its menu hands it over; nothing for an item index outside
+// the menu's entry list.
+struct MenuItemLook {
+    std::string_view text;  // UTF-8
+    bool marked = false;    // shows the check glyph, in the accent colour
+};
+
+// For WM_MEASUREITEM: the item's width and height at the window's DPI (an empty text when there is
+// no item).
+SIZE measure_menu_item(HWND hwnd, std::optional<MenuItemLook> item);
+
+// For WM_DRAWITEM: the item's background, check glyph and text (nothing when there is no item).
+void draw_menu_item(HWND hwnd, std::optional<MenuItemLook> item, UINT item_state, HDC dc,
+                    const RECT& rect);
+
+}  // namespace brim

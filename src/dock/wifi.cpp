@@ -1,0 +1,252 @@
+// Wi-Fi on Windows: the WLAN API calls, their structures turned into core records, and the two
+// workers. Every client handle and every list the API hands out is owned and released on every
+// path; the passphrase and the profile that carries it live only in secret buffers.
+#include "dock/wifi.hpp"
+
+#include <shellapi.h>
+#include <wlanapi.h>
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/worker.hpp"
+#include "dock/mailbox.hpp"
+#include "dock/quick_menu.hpp"
+#include "dock/prompt.hpp"
+#include "dock/syscalls.hpp"
+#include "win/win32.hpp"
+
+namespace brim {
+
+static_assert(sizeof(WLAN_AVAILABLE_NETWORK) == 628);
+static_assert(WLAN_PROFILE_USER == 2);
+static_assert(dot11_BSS_type_infrastructure == dot11::bss_infrastructure);
+static_assert(DOT11_SSID_MAX_LENGTH == dot11::max_ssid_octets);
+static_assert(WLAN_MAX_NAME_LENGTH == dot11::max_profile_name_units);
+static_assert(DOT11_AUTH_ALGO_RSNA_PSK == dot11::auth_rsna_psk &&
+              DOT11_AUTH_ALGO_80211_OPEN == dot11::auth_open &&
+              DOT11_CIPHER_ALGO_CCMP == dot11::cipher_ccmp);
+
+void close_wlan_client(HANDLE client) {
+    WlanCloseHandle(client, nullptr);
+}
+
+namespace {
+
+constexpr DWORD wlan_client_version = 2;
+
+template <typename T>
+void free_wlan_memory(T* memory) {
+    WlanFreeMemory(memory);
+}
+template <typename T>
+using WlanMemory = Owned<T*, free_wlan_memory<T>>;
+
+std::u16string_view units_of(const WCHAR* text, std::size_t count) {
+    return {reinterpret_cast<const char16_t*>(text), count};
+}
+
+RawWifiEntry raw_entry(const WLAN_AVAILABLE_NETWORK& n) {
+    return RawWifiEntry{std::span<const std::uint8_t>(n.dot11Ssid.ucSSID),
+                        n.dot11Ssid.uSSIDLength,
+                        static_cast<std::uint32_t>(n.dot11BssType),
+                        n.dwFlags,
+                        n.wlanSignalQuality,
+                        static_cast<std::uint32_t>(n.dot11DefaultAuthAlgorithm),
+                        static_cast<std::uint32_t>(n.dot11DefaultCipherAlgorithm),
+                        units_of(n.strProfileName, std::size(n.strProfileName))};
+}
+
+// The list's entries follow its header; the header declares only the first.
+const WLAN_AVAILABLE_NETWORK* networks_of(const WLAN_AVAILABLE_NETWORK_LIST* list) {
+    return reinterpret_cast<const WLAN_AVAILABLE_NETWORK*>(
+        reinterpret_cast<const BYTE*>(list) + offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network));
+}
+
+WifiConnectEnd failed(std::string text) {
+    return {false, std::move(text)};
+}
+
+WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
+    std::optional<WifiClient> client = open_wifi_client();
+    if (!client) return failed(std::string(wifi_error_text(WifiListError::no_adapter)));
+    WifiConnectPlan plan = plan_wifi_connect(network, password);
+    if (plan.failure) return failed(std::move(*plan.failure));
+
+    if (plan.profile_xml) {
+        const SecretUnits xml = secret_utf16(plan.profile_xml->view());
+        plan.profile_xml.reset();
+        DWORD reason = 0;
+        const DWORD code = WlanSetProfile(
+            client->handle.get(), &client->interface_guid, WLAN_PROFILE_USER,
+            reinterpret_cast<const wchar_t*>(xml.c_str()), nullptr, TRUE, nullptr, &reason);
+        if (code != ERROR_SUCCESS) return failed(profile_refused_text(code, reason));
+    }
+
+    const std::wstring profile = wide(plan.profile_name);
+    WLAN_CONNECTION_PARAMETERS parameters{};
+    parameters.wlanConnectionMode = wlan_connection_mode_profile;
+    parameters.strProfile = profile.c_str();
+    parameters.pDot11Ssid = nullptr;
+    parameters.pDesiredBssidList = nullptr;
+    parameters.dot11BssType = dot11_BSS_type_infrastructure;
+    parameters.dwFlags = 0;
+    const DWORD code =
+        WlanConnect(client->handle.get(), &client->interface_guid, &parameters, nullptr);
+    if (code != ERROR_SUCCESS) return failed(connect_refused_text(code));
+    client.reset();
+
+    // Windows connects in the background; the list shows when it is done.
+    for (int round = 0; round < connect_poll_rounds; ++round) {
+        Sleep(connect_poll_ms);
+        if (std::optional<WifiConnectEnd> end = wifi_poll_round(list_wifi_networks(false), network))
+            return std::move(*end);
+    }
+    return wifi_connect_timeout(network, password != nullptr);
+}
+
+void post_job_end(HWND window, bool succeeded, std::string text) {
+    post_worker_result(window, std::make_unique<WorkerResult>(
+                                   job_result(succeeded, std::move(text), result_source::wifi)));
+}
+
+DWORD WINAPI scan_worker(void* parameter) {
+    const HWND window = static_cast<HWND>(parameter);
+    auto result = std::make_unique<WorkerResult>();
+    result->kind = result_kind::wifi_list;
+    result->source = result_source::wifi;
+    result->wifi_list = list_wifi_networks(true);
+    post_worker_result(window, std::move(result));
+    return 0;
+}
+
+struct ConnectJob {
+    HWND window = nullptr;
+    WifiNetwork network;
+    std::optional<SecretText> password;
+};
+
+DWORD WINAPI connect_worker(void* parameter) {
+    std::unique_ptr<ConnectJob> job(static_cast<ConnectJob*>(parameter));
+    connect_wifi(job->network, job->password ? &*job->password : nullptr, job->window);
+    return 0;
+}
+
+}  // namespace
+
+std::optional<WifiClient> open_wifi_client() {
+    DWORD negotiated = 0;
+    HANDLE raw = nullptr;
+    if (WlanOpenHandle(wlan_client_version, nullptr, &negotiated, &raw) != ERROR_SUCCESS)
+        return std::nullopt;
+    WifiClient client{WlanClientHandle(raw), {}};
+    WLAN_INTERFACE_INFO_LIST* interfaces_raw = nullptr;
+    const DWORD code = WlanEnumInterfaces(client.handle.get(), nullptr, &interfaces_raw);
+    const WlanMemory<WLAN_INTERFACE_INFO_LIST> interfaces(interfaces_raw);
+    if (code != ERROR_SUCCESS || !interfaces || interfaces.get()->dwNumberOfItems == 0)
+        return std::nullopt;
+    // The first interface, whatever its state; further ones are not used.
+    client.interface_guid = interfaces.get()->InterfaceInfo[0].InterfaceGuid;
+    return client;
+}
+
+WifiList list_wifi_networks(bool scan) {
+    const std::optional<WifiClient> client = open_wifi_client();
+    if (!client) return {{}, WifiListError::no_adapter};
+    if (scan) {
+        // A failed scan (radio off, busy) still leaves the cached list to read.
+        WlanScan(client->handle.get(), &client->interface_guid, nullptr, nullptr, nullptr);
+        Sleep(scan_wait_ms);
+    }
+    WLAN_AVAILABLE_NETWORK_LIST* list_raw = nullptr;
+    const DWORD code = WlanGetAvailableNetworkList(client->handle.get(), &client->interface_guid, 0,
+                                                   nullptr, &list_raw);
+    const WlanMemory<WLAN_AVAILABLE_NETWORK_LIST> list(list_raw);
+    if (code != ERROR_SUCCESS || !list) return {{}, network_list_error(code)};
+
+    std::vector<RawWifiEntry> entries;
+    const WLAN_AVAILABLE_NETWORK* networks = networks_of(list.get());
+    entries.reserve(list.get()->dwNumberOfItems);
+    for (DWORD i = 0; i < list.get()->dwNumberOfItems; ++i)
+        entries.push_back(raw_entry(networks[i]));
+    return {wifi_networks(entries), WifiListError::none};
+}
+
+bool wifi_network_connected() {
+    return any_network_connected(list_wifi_networks(false));
+}
+
+void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND window) {
+    WifiConnectEnd end = join(network, password);
+    post_job_end(window, end.connected, std::move(end.text));
+}
+
+WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor) {
+    UniqueMenu menu = build_quick_menu(wifi_menu(list, after_scan));
+    if (!menu) return {};
+    const WifiChoice choice = wifi_choice(list, track_menu(window, std::move(menu), anchor));
+    switch (choice.action) {
+        case WifiChoice::Action::nothing:
+            return {};
+        case WifiChoice::Action::network_list:
+            open_windows_network_list();
+            return {};
+        case WifiChoice::Action::location_settings:
+            open_location_settings();
+            return {};
+        case WifiChoice::Action::scan:
+            return {WifiJob::Kind::scan, {}, std::nullopt};
+        case WifiChoice::Action::connect:
+            return {WifiJob::Kind::connect, list.networks[choice.network], std::nullopt};
+        case WifiChoice::Action::ask_password: {
+            const WifiNetwork& network = list.networks[choice.network];
+            std::optional<SecretText> password = prompt_wifi_password(window, network.ssid);
+            if (!password) return {};
+            return {WifiJob::Kind::connect, network, std::move(password)};
+        }
+    }
+    return {};
+}
+
+void start_wifi_job(HWND window, WifiJob job) {
+    if (job.kind == WifiJob::Kind::scan) {
+        if (HANDLE thread = syscalls().create_thread(nullptr, 0, scan_worker, window, 0, nullptr)) {
+            CloseHandle(thread);
+        } else {
+            post_job_end(window, false, scan_not_started_text(GetLastError()));
+        }
+    } else if (job.kind == WifiJob::Kind::connect) {
+        auto data = std::make_unique<ConnectJob>(
+            ConnectJob{window, std::move(job.network), std::move(job.password)});
+        if (HANDLE thread =
+                syscalls().create_thread(nullptr, 0, connect_worker, data.get(), 0, nullptr)) {
+            data.release();  // the worker owns it now
+            CloseHandle(thread);
+        } else {
+            const DWORD error = GetLastError();
+            data.reset();
+            post_job_end(window, false, connect_not_started_text(error));
+        }
+    }
+}
+
+void open_windows_network_list() {
+    wchar_t directory[MAX_PATH];
+    const UINT n = GetWindowsDirectoryW(directory, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    launch(std::wstring(directory, n) + L"\\explorer.exe", L"ms-availablenetworks:");
+}
+
+void open_location_settings() {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = L"ms-settings:privacy-location";
+    info.nShow = SW_SHOWNORMAL;
+    ShellExecuteExW(&info);
+}
+
+}  // namespace brim

@@ -1,0 +1,95 @@
+// The serve loop: one pipe client after another, each answered from a reading at most a second
+// old. It runs against a small pipe contract, so the service (with its named pipe) and the tests
+// (with a scripted one) drive the same code.
+#pragma once
+
+#include <atomic>
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "service/cpusensor.hpp"
+#include "service/fans.hpp"
+#include "core/number.hpp"
+#include "core/wire.hpp"
+
+namespace brim {
+
+// The hardware handles, opened once per service start (or once for "--once").
+struct Hardware {
+    std::optional<CpuSensor> cpu;
+    FanSource fans;
+};
+
+Hardware open_hardware();
+
+struct Reading {
+    double temperature_c = 0.0;  // NaN when there is no valid reading
+    std::vector<FanReading> fans;
+};
+
+// Reads the CPU sensor and the fan source once.
+Reading take_reading(Hardware& hardware, std::uint64_t now);
+
+struct ReadingCache {
+    std::optional<Reading> reading;
+    std::uint64_t taken_at = 0;
+};
+
+inline constexpr std::uint64_t reading_max_age_ms = 1000;
+
+// The cached reading, read anew first when there is none or it is a second old.
+const Reading& current_reading(ReadingCache& cache, Hardware& hardware, std::uint64_t now);
+
+// Errors of the pipe contract's connect that the loop tells apart.
+inline constexpr std::uint32_t pipe_connected_already = 535;
+
+// What the loop needs of its pipe:
+//   connect()     waits for a client; 0 or a system error code
+//   send(bytes)   writes the reply and waits, for a bounded time, until the client has it
+//   disconnect()  ends this client's connection, so the instance can take the next one
+//   now()         the tick count in milliseconds
+template <typename P>
+concept ServePipe = requires(P& pipe, std::span<const std::uint8_t> bytes) {
+    { pipe.connect() } -> std::convertible_to<std::uint32_t>;
+    pipe.send(bytes);
+    pipe.disconnect();
+    { pipe.now() } -> std::convertible_to<std::uint64_t>;
+};
+
+// Serves clients until the stop flag is set. A stop is noticed before each wait and after each
+// wake-up; the stop handler's own connection wakes a waiting loop.
+template <ServePipe Pipe>
+void serve(Pipe& pipe, Hardware& hardware, const std::atomic<bool>& stop) {
+    ReadingCache cache;
+    while (!stop.load()) {
+        const std::uint32_t error = pipe.connect();
+        if (error != 0 && error != pipe_connected_already) {
+            // Some failures (a client that came and went before the wait) stay until the
+            // instance is disconnected; waiting again without that would spin.
+            pipe.disconnect();
+            continue;
+        }
+        if (stop.load()) break;
+        const Reading& reading = current_reading(cache, hardware, pipe.now());
+        const std::vector<std::uint8_t> reply = encode_reply(reading.temperature_c, reading.fans);
+        pipe.send(reply);
+        pipe.disconnect();
+    }
+}
+
+inline constexpr char pawnio_unavailable_line[] =
+    "PawnIO unavailable (driver not installed, not admin, module missing, or an unsupported CPU: "
+    "Intel or AMD Zen only)";
+
+// The "--once" line for a reading, without the line break.
+std::string once_line(std::optional<double> temperature_c,
+                      const std::optional<std::vector<FanReading>>& fans);
+
+// Everything "--once" prints: opens the hardware, reads it once, releases it.
+std::string run_once(std::uint64_t now);
+
+}  // namespace brim

@@ -1,0 +1,40 @@
+// Entry of brimlight_cpu_temp.exe, the CPU temperature service: "--once" prints one reading and
+// ends; otherwise the program runs under the service control manager and, started any other way,
+// ends at once and silently. The exit code is 0 in every mode.
+#include <windows.h>
+
+#include <string>
+
+#include "service/win/host.hpp"
+#include "service/serve.hpp"
+#include "core/cmdline.hpp"
+#include "core/names.hpp"
+#include "win/win32.hpp"
+
+namespace {
+
+void write_standard_output(const std::string& text) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        if (!WriteFile(out, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                       nullptr) ||
+            written == 0)
+            return;
+        done += written;
+    }
+}
+
+}  // namespace
+
+int wmain() {
+    const auto args = brim::split_command_line(brim::as_u16(GetCommandLineW()));
+    if (brim::has_exact_argument(args, brim::once_switch)) {
+        write_standard_output(brim::run_once(GetTickCount64()));
+        return 0;
+    }
+    brim::run_service_dispatcher();
+    return 0;
+}

@@ -1,0 +1,43 @@
+// The service's named pipe "\\.\pipe\Brimlight.CpuTemp": one outbound instance for local
+// clients, readable by every authenticated user and by nobody else but the system. It fulfils the
+// serve loop's pipe contract.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "win/win32.hpp"
+
+namespace brim {
+
+// How long a reply waits for its client to read it before the client is dropped.
+inline constexpr DWORD reply_wait_ms = 1000;
+
+// The timer that ends a reply's blocked wait: disarmed, waited for and closed.
+void close_reply_timer(PTP_TIMER timer);
+using UniqueReplyTimer = Owned<PTP_TIMER, close_reply_timer>;
+
+struct ServicePipe {
+    UniqueHandle handle;
+    // The thread that sends and the timer that cancels its blocked wait, made on its first reply
+    // and kept, so that a reply only arms and disarms the timer: making and deleting a timer
+    // and a thread handle for every client cost about a third of the pipe's throughput.
+    DWORD serving_thread_id = 0;
+    UniqueHandle serving_thread;
+    UniqueReplyTimer reply_timer;
+
+    std::uint32_t connect();
+    void send(std::span<const std::uint8_t> reply);
+    void disconnect();
+    std::uint64_t now() const;
+};
+
+// The first and only instance of the pipe; nothing when the security descriptor cannot be built
+// or the name is already taken (we never serve from a pipe somebody else controls).
+std::optional<ServicePipe> create_service_pipe();
+
+// Connects to the pipe and hangs up at once, which wakes a loop waiting for a client.
+void wake_service_pipe();
+
+}  // namespace brim
