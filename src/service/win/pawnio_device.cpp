@@ -120,13 +120,12 @@ BusId isa_bus_take() {
     const UniqueLocal owned_descriptor(descriptor);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     // An existing mutex is opened as it is; the access list applies only when we create it.
-    HANDLE mutex = CreateMutexW(&attributes, FALSE, isa_bus_mutex);
+    UniqueHandle mutex(CreateMutexW(&attributes, FALSE, isa_bus_mutex));
     if (!mutex) return BusId{};
-    const DWORD waited = WaitForSingleObject(mutex, isa_bus_wait_ms);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
-        return static_cast<BusId>(reinterpret_cast<std::uintptr_t>(mutex));
-    CloseHandle(mutex);
-    return BusId{};
+    const DWORD waited = WaitForSingleObject(mutex.get(), isa_bus_wait_ms);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return BusId{};
+    // Held from here until isa_bus_release, which closes it.
+    return static_cast<BusId>(reinterpret_cast<std::uintptr_t>(mutex.release()));
 }
 
 void isa_bus_release(BusId bus) {
