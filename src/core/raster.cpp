@@ -654,43 +654,87 @@ void bar(Canvas& canvas, float x0, float y0, float x1, float y1) {
     }
 }
 
-void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, float border_width,
-                        std::uint32_t border_colour) {
-    const std::int64_t w = std::int64_t{panel.right} - panel.left;
-    const std::int64_t h = std::int64_t{panel.bottom} - panel.top;
-    const float wf = static_cast<float>(w);
-    const float hf = static_cast<float>(h);
-    const float r = std::min(radius_limit, static_cast<float>(std::min(w, h)) * 0.5f);
-    const float cx = static_cast<float>(panel.left) + wf * 0.5f;
-    const float cy = static_cast<float>(panel.top) + hf * 0.5f;
-    const float half_w = wf / 2.0f;
-    const float half_h = hf / 2.0f;
-    const float border_r = static_cast<float>(channel(border_colour, 16));
-    const float border_g = static_cast<float>(channel(border_colour, 8));
-    const float border_b = static_cast<float>(channel(border_colour, 0));
-    const std::uint32_t border_word = opaque(border_colour);
+namespace {
 
-    const std::int64_t first_row = std::max<std::int64_t>(0, panel.top);
-    const std::int64_t end_row = std::min<std::int64_t>(canvas.height, panel.bottom);
-    const std::int64_t first_col = std::max<std::int64_t>(0, panel.left);
-    const std::int64_t end_col = std::min<std::int64_t>(canvas.width, panel.right);
-    const float inner_w = half_w - border_width;
-    const float inner_h = half_h - border_width;
+// The outer and inner coverage of a pixel centre of the panel.
+struct Cover {
+    float outer, inner;
+    bool full() const { return outer == 1.0f && inner == 1.0f; }
+};
 
-    // The outer and inner coverage of a pixel centre at distances px, py from the panel's centre.
-    struct Cover {
-        float outer, inner;
-        bool full() const { return outer == 1.0f && inner == 1.0f; }
-    };
-    auto cover = [&](float px, float py) {
+// A coverage used for many pixels, with the last word shaded by it, before and after: the
+// system draws the same fill over long stretches, and the same word with the same coverage
+// shades alike.
+struct Kept {
+    Cover cover{0.0f, 0.0f};
+    bool seen = false;
+    std::uint32_t before = 0, after = 0;
+};
+
+// The rows of the straight sides share their coverage column by column: the covered run
+// [from, to) and the coverages of the few pixels at either end, taken from the first such row.
+// When the ends are too wide to keep, each such row is done as a corner row.
+constexpr std::int64_t kept_max = 32;
+struct SideCoverage {
+    enum class Keeping { not_yet, yes, no } keeping = Keeping::not_yet;
+    Kept left[kept_max];
+    Kept right[kept_max];  // from the right end inwards
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+// Where rows start in the canvas: one row, or a row and its mirror row, that take the same work.
+using Rows = std::span<const std::size_t>;
+
+// Gives the drawn words of [from, to) of a row their alpha. Eight words a step: the compiler
+// makes that two vector operations, and stores in pairs go faster than one at a time.
+void opaque_run(std::uint32_t* row, std::int64_t from, std::int64_t to) {
+    if (from >= to) return;
+    std::uint32_t* p = row + from;
+    std::uint32_t* const end = row + to;
+    for (; end - p >= 8; p += 8) {
+        for (int k = 0; k < 8; ++k)
+            p[k] |= 0xFF000000u;
+    }
+    for (; p < end; ++p)
+        *p |= 0xFF000000u;
+}
+
+// One rounded panel pass: the shape's sizes and the border colour, worked out once from the
+// panel, and the steps that shade its rows. A pixel centre's distances from the panel's centre
+// are px and py.
+struct PanelPass {
+    Canvas& canvas;
+    float border_width;
+    float r;
+    float cx, cy;
+    float half_w, half_h;
+    float inner_w, inner_h;
+    float border_r, border_g, border_b;
+    std::uint32_t border_word;
+    std::int64_t first_row, end_row;  // the rows and columns of the panel on the canvas
+    std::int64_t first_col, end_col;
+    std::int64_t mirror_x, mirror_y;
+    // Found by find_mid_columns and find_mirrors, for the shortcut pass only.
+    std::int64_t mid_from = 0, mid_to = 0;
+    bool mirror_cols = false, mirror_rows = false;
+
+    float px_of(std::int64_t x) const { return std::fabs(static_cast<float>(x) + 0.5f - cx); }
+    float py_of(std::int64_t y) const { return std::fabs(static_cast<float>(y) + 0.5f - cy); }
+    std::size_t row_at(std::int64_t y) const { return static_cast<std::size_t>(y * canvas.width); }
+    float q_of(float p, float half) const { return p + r - half; }
+
+    Cover cover(float px, float py) const {
         return Cover{clamp01(0.5f - rounded_rect_distance(px, py, half_w, half_h, r)),
                      clamp01(0.5f - rounded_rect_distance(px, py, inner_w, inner_h, r))};
-    };
+    }
+    bool outside(std::int64_t x, float py) const { return cover(px_of(x), py).outer == 0.0f; }
+
     // Outside the rounded shape the word becomes 0; inside it gets the edge coverage as alpha and
     // fades into the border colour across the border band. With both coverages 1 this leaves the
     // drawn colour, made opaque; with the outer 1 and the inner 0 it is the opaque border colour
     // (the drawn colour times 0, plus the border times 1, times 1, rounds to the border).
-    auto shade = [&](std::size_t i, Cover c) {
+    void shade(std::size_t i, Cover c) {
         if (i >= canvas.length) return;
         if (c.outer == 0.0f) {
             canvas.pixels[i] = 0;  // the square corners the fill left outside the shape
@@ -710,28 +754,29 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
         const std::uint32_t green = mix(channel(d, 8), border_g);
         const std::uint32_t blue = mix(channel(d, 0), border_b);
         canvas.pixels[i] = (a << 24) | (red << 16) | (green << 8) | blue;
-    };
-    // Gives the drawn words of [from, to) their alpha. Eight words a step: the compiler makes that
-    // two vector operations, and stores in pairs go faster than one at a time.
-    auto opaque_run = [&](std::size_t row, std::int64_t from, std::int64_t to) {
-        if (from >= to) return;
-        std::uint32_t* p = canvas.pixels + row + from;
-        std::uint32_t* const end = canvas.pixels + row + to;
-        for (; end - p >= 8; p += 8) {
-            for (int k = 0; k < 8; ++k)
-                p[k] |= 0xFF000000u;
-        }
-        for (; p < end; ++p)
-            *p |= 0xFF000000u;
-    };
-    auto px_of = [&](std::int64_t x) { return std::fabs(static_cast<float>(x) + 0.5f - cx); };
+    }
 
-    if (!(r >= 0.5f) || !modest({r, border_width, cx, cy, half_w, half_h}) || !whole(canvas)) {
-        // Along a row the distances grow with px, so the fully covered pixels form one run in
-        // the middle: work out the pixels from both ends until it starts, and only copy inside it.
+    void shade_kept(std::size_t i, Kept& k) {
+        const std::uint32_t before = canvas.pixels[i];
+        if (k.seen && before == k.before) {
+            canvas.pixels[i] = k.after;
+            return;
+        }
+        shade(i, k.cover);
+        k = {k.cover, true, before, canvas.pixels[i]};
+    }
+
+    bool shortcuts_hold() const {
+        return r >= 0.5f && modest({r, border_width, cx, cy, half_w, half_h}) && whole(canvas);
+    }
+
+    // For inputs the shortcuts do not take. Along a row the distances grow with px, so the fully
+    // covered pixels form one run in the middle: work out the pixels from both ends until it
+    // starts, and only copy inside it.
+    void plain_pass() {
         for (std::int64_t y = first_row; y < end_row; ++y) {
-            const float py = std::fabs(static_cast<float>(y) + 0.5f - cy);
-            const std::size_t row = static_cast<std::size_t>(y * canvas.width);
+            const float py = py_of(y);
+            const std::size_t row = row_at(y);
             std::int64_t left = first_col;
             std::int64_t right = end_col - 1;
             for (; left <= right; ++left) {
@@ -749,9 +794,7 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
                 if (i < canvas.length) canvas.pixels[i] |= 0xFF000000u;
             }
         }
-        return;
     }
-    if (first_col >= end_col) return;
 
     // The shortcuts. Write q = p + r - half for each axis of each shape (outer and inner). A
     // factor's distance is hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r; when one of
@@ -766,20 +809,20 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
     // moves with px one way (each step rounds monotonically): so the columns where both qx are
     // at most 0 are one run [mid_from, mid_to), the covered pixels one run, and the uncovered
     // ones a run at each end, all found exactly with the formula's own expressions.
-    auto q_of = [&](float p, float half) { return p + r - half; };
-    auto in_mid = [&](std::int64_t x) {
-        const float px = px_of(x);
-        return q_of(px, half_w) <= 0.0f && q_of(px, inner_w) <= 0.0f;
-    };
-    const std::int64_t split =
-        least_true(first_col, end_col, guess_at(cx - 0.5, first_col, end_col),
-                   [&](std::int64_t x) { return static_cast<float>(x) + 0.5f - cx >= 0.0f; });
-    const double mid_reach = static_cast<double>(std::min(half_w, inner_w)) - r;
-    const std::int64_t mid_from =
-        least_true(first_col, split, guess_at(cx - mid_reach - 0.5, first_col, split), in_mid);
-    const std::int64_t mid_to =
-        least_true(split, end_col, guess_at(cx + mid_reach - 0.5, split, end_col),
-                   [&](std::int64_t x) { return !in_mid(x); });
+    void find_mid_columns() {
+        auto in_mid = [&](std::int64_t x) {
+            const float px = px_of(x);
+            return q_of(px, half_w) <= 0.0f && q_of(px, inner_w) <= 0.0f;
+        };
+        const std::int64_t split =
+            least_true(first_col, end_col, guess_at(cx - 0.5, first_col, end_col),
+                       [&](std::int64_t x) { return static_cast<float>(x) + 0.5f - cx >= 0.0f; });
+        const double mid_reach = static_cast<double>(std::min(half_w, inner_w)) - r;
+        mid_from =
+            least_true(first_col, split, guess_at(cx - mid_reach - 0.5, first_col, split), in_mid);
+        mid_to = least_true(split, end_col, guess_at(cx + mid_reach - 0.5, split, end_col),
+                            [&](std::int64_t x) { return !in_mid(x); });
+    }
 
     // The panel's edges are whole pixels, so its centre lies on a half pixel and pixel k's mirror
     // m - k (m = left + right - 1, and likewise for rows) has the same px, bit for bit (k + 0.5,
@@ -787,145 +830,203 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
     // Where the canvas cuts the panel evenly, mirror columns and rows are worked out once; the
     // columns only when the mid columns are their own mirror too (not so for a centre column that
     // lies outside them: a narrow panel of odd width).
-    const std::int64_t mirror_x = std::int64_t{panel.left} + panel.right - 1;
-    const std::int64_t mirror_y = std::int64_t{panel.top} + panel.bottom - 1;
-    const bool mirror_cols =
-        first_col + end_col - 1 == mirror_x && mid_to == mirror_x - mid_from + 1;
-    const bool mirror_rows = first_row + end_row - 1 == mirror_y;
+    void find_mirrors() {
+        mirror_cols = first_col + end_col - 1 == mirror_x && mid_to == mirror_x - mid_from + 1;
+        mirror_rows = first_row + end_row - 1 == mirror_y;
+    }
 
-    // A coverage used for many pixels, with the last word shaded by it, before and after: the
-    // system draws the same fill over long stretches, and the same word with the same coverage
-    // shades alike.
-    struct Kept {
-        Cover cover{0.0f, 0.0f};
-        bool seen = false;
-        std::uint32_t before = 0, after = 0;
-    };
-    auto shade_kept = [&](std::size_t i, Kept& k) {
-        const std::uint32_t before = canvas.pixels[i];
-        if (k.seen && before == k.before) {
-            canvas.pixels[i] = k.after;
-            return;
+    void zero_rows(Rows rows, std::int64_t from, std::int64_t to) {
+        for (std::size_t row : rows) {
+            std::fill(canvas.pixels + row + from, canvas.pixels + row + to, 0u);
         }
-        shade(i, k.cover);
-        k = {k.cover, true, before, canvas.pixels[i]};
-    };
+    }
+    void opaque_rows(Rows rows, std::int64_t from, std::int64_t to) {
+        for (std::size_t row : rows)
+            opaque_run(canvas.pixels + row, from, to);
+    }
+    // With mirror columns the left end's work stands for the right end's too.
+    void shade_with_mirror(Rows rows, std::int64_t x, Cover c) {
+        for (std::size_t row : rows) {
+            shade(row + static_cast<std::size_t>(x), c);
+            if (mirror_cols) shade(row + static_cast<std::size_t>(mirror_x - x), c);
+        }
+    }
 
-    // A row other than the straight sides': from each end, the uncovered run (found), then the
-    // formula pixel by pixel up to the first covered pixel or the mid columns; then the mid
-    // columns with their one coverage. A covered pixel met on either side means the mid columns
-    // are covered too (their px is smaller), and so is everything between.
-    auto corner_row = [&](std::span<const std::size_t> rows, float py) {
+    // About how far from the centre the outer shape reaches in a corner row: where its uncovered
+    // ends start, as a guess for finding them.
+    double corner_reach(float py) const {
         const float qy = q_of(py, half_h);
         const double reach =
             qy > 0.0f
                 ? std::sqrt(std::max(0.0, (r + 0.5) * (r + 0.5) - static_cast<double>(qy) * qy))
                 : r + 0.5;
-        const double edge = static_cast<double>(half_w) - r + reach;
-        auto outside = [&](std::int64_t x) { return cover(px_of(x), py).outer == 0.0f; };
-        auto zero = [&](std::int64_t from, std::int64_t to) {
-            for (std::size_t row : rows) {
-                std::fill(canvas.pixels + row + from, canvas.pixels + row + to, 0u);
-            }
-        };
-        auto opaque = [&](std::int64_t from, std::int64_t to) {
-            for (std::size_t row : rows)
-                opaque_run(row, from, to);
-        };
-        // With mirror columns the left end's work stands for the right end's too.
-        auto shade_both = [&](std::int64_t x, Cover c) {
-            for (std::size_t row : rows) {
-                shade(row + static_cast<std::size_t>(x), c);
-                if (mirror_cols) shade(row + static_cast<std::size_t>(mirror_x - x), c);
-            }
-        };
+        return static_cast<double>(half_w) - r + reach;
+    }
+
+    // A corner row's left end (and with mirror columns its right end): the uncovered run made 0,
+    // then the formula pixel by pixel up to the first covered pixel or the mid columns, which it
+    // gives.
+    std::int64_t shade_left_end(Rows rows, float py, double reach) {
         std::int64_t x =
-            least_true(first_col, mid_from, guess_at(cx - edge - 0.5, first_col, mid_from),
-                       [&](std::int64_t k) { return !outside(k); });
-        zero(first_col, x);
-        if (mirror_cols) zero(mirror_x - x + 1, end_col);
+            least_true(first_col, mid_from, guess_at(cx - reach - 0.5, first_col, mid_from),
+                       [&](std::int64_t k) { return !outside(k, py); });
+        zero_rows(rows, first_col, x);
+        if (mirror_cols) zero_rows(rows, mirror_x - x + 1, end_col);
         for (; x < mid_from; ++x) {
             const Cover c = cover(px_of(x), py);
             if (c.full()) break;
-            shade_both(x, c);
+            shade_with_mirror(rows, x, c);
         }
-        opaque(x, mid_from);
-        if (mirror_cols) {
-            opaque(mid_to, mirror_x - x + 1);
-        } else {
-            x = least_true(mid_to, end_col, guess_at(cx + edge - 0.5, mid_to, end_col), outside);
-            zero(x, end_col);
-            for (--x; x >= mid_to; --x) {
-                const Cover c = cover(px_of(x), py);
-                if (c.full()) break;
-                shade_both(x, c);
-            }
-            opaque(mid_to, x + 1);
-        }
-        if (mid_from < mid_to) {
-            const Cover c = cover(px_of(mid_from), py);
-            if (c.full()) {
-                opaque(mid_from, mid_to);
-            } else {
-                for (std::size_t row : rows) {
-                    Kept mid{c};
-                    for (std::int64_t k = mid_from; k < mid_to; ++k) {
-                        shade_kept(row + static_cast<std::size_t>(k), mid);
-                    }
-                }
-            }
-        }
-    };
+        return x;
+    }
 
-    // The rows of the straight sides share their coverage column by column: the covered run
-    // [side_from, side_to) and the coverages of the few pixels at either end, taken from the
-    // first such row. When the ends are too wide to keep, each such row is done as a corner row.
-    constexpr std::int64_t kept_max = 32;
-    Kept kept_left[kept_max];
-    Kept kept_right[kept_max];  // from the right end inwards
-    std::int64_t side_from = 0;
-    std::int64_t side_to = 0;
-    enum class Keeping { not_yet, yes, no } keeping = Keeping::not_yet;
-    auto keep = [&](float py) {
+    // A corner row's right end without mirror columns, likewise from the right; gives the end of
+    // the covered pixels, or the end of the mid columns.
+    std::int64_t shade_right_end(Rows rows, float py, double reach) {
+        std::int64_t x = least_true(mid_to, end_col, guess_at(cx + reach - 0.5, mid_to, end_col),
+                                    [&](std::int64_t k) { return outside(k, py); });
+        zero_rows(rows, x, end_col);
+        for (--x; x >= mid_to; --x) {
+            const Cover c = cover(px_of(x), py);
+            if (c.full()) break;
+            shade_with_mirror(rows, x, c);
+        }
+        return x + 1;
+    }
+
+    // The mid columns of a corner row (the straight top or bottom edge): one coverage for all.
+    void shade_mid_columns(Rows rows, float py) {
+        if (mid_from >= mid_to) return;
+        const Cover c = cover(px_of(mid_from), py);
+        if (c.full()) {
+            opaque_rows(rows, mid_from, mid_to);
+            return;
+        }
+        for (std::size_t row : rows) {
+            Kept mid{c};
+            for (std::int64_t k = mid_from; k < mid_to; ++k) {
+                shade_kept(row + static_cast<std::size_t>(k), mid);
+            }
+        }
+    }
+
+    // A row other than the straight sides': each end, then the mid columns with their one
+    // coverage. A covered pixel met on either side means the mid columns are covered too (their
+    // px is smaller), and so is everything between.
+    void corner_row(Rows rows, float py) {
+        const double reach = corner_reach(py);
+        const std::int64_t covered_from = shade_left_end(rows, py, reach);
+        opaque_rows(rows, covered_from, mid_from);
+        const std::int64_t covered_to =
+            mirror_cols ? mirror_x - covered_from + 1 : shade_right_end(rows, py, reach);
+        opaque_rows(rows, mid_to, covered_to);
+        shade_mid_columns(rows, py);
+    }
+
+    // A corner row together with its mirror row; the lower half's corner rows were done with
+    // their mirrors in the upper half.
+    void corner_row_and_mirror(std::int64_t y, float py) {
+        const std::int64_t twin = mirror_y - y;
+        if (mirror_rows && twin < y) return;
+        const std::size_t both[2] = {row_at(y), row_at(twin)};
+        corner_row(Rows(both, mirror_rows && twin > y ? 2 : 1), py);
+    }
+
+    // Takes the coverage of the straight sides' rows from the first of them, at py; false when
+    // its ends are too wide to keep.
+    bool keep_side_coverage(float py, SideCoverage& side) const {
         std::int64_t x = first_col;
         for (; x < end_col && x - first_col < kept_max; ++x) {
             const Cover c = cover(px_of(x), py);
             if (c.full()) break;
-            kept_left[x - first_col].cover = c;
+            side.left[x - first_col].cover = c;
         }
-        if (x == end_col || !cover(px_of(x), py).full()) return Keeping::no;
-        side_from = x;
+        if (x == end_col || !cover(px_of(x), py).full()) return false;
+        side.from = x;
         std::int64_t z = end_col - 1;
-        for (; z > side_from && end_col - 1 - z < kept_max; --z) {
+        for (; z > side.from && end_col - 1 - z < kept_max; --z) {
             const Cover c = cover(px_of(z), py);
             if (c.full()) break;
-            kept_right[end_col - 1 - z].cover = c;
+            side.right[end_col - 1 - z].cover = c;
         }
-        if (!cover(px_of(z), py).full()) return Keeping::no;
-        side_to = z + 1;
-        return Keeping::yes;
-    };
-    for (std::int64_t y = first_row; y < end_row; ++y) {
-        const float py = std::fabs(static_cast<float>(y) + 0.5f - cy);
-        const std::size_t row = static_cast<std::size_t>(y * canvas.width);
-        const bool side_row = q_of(py, half_h) <= 0.0f && q_of(py, inner_h) <= 0.0f;
-        if (side_row && keeping == Keeping::not_yet) keeping = keep(py);
-        if (!side_row || keeping == Keeping::no) {
-            // The lower half's corner rows were done with their mirrors in the upper half.
-            const std::int64_t twin = mirror_y - y;
-            if (mirror_rows && twin < y) continue;
-            const std::size_t both[2] = {row, static_cast<std::size_t>(twin * canvas.width)};
-            corner_row(std::span<const std::size_t>(both, mirror_rows && twin > y ? 2 : 1), py);
-            continue;
+        if (!cover(px_of(z), py).full()) return false;
+        side.to = z + 1;
+        return true;
+    }
+
+    // A row of the straight sides, with the coverage they share.
+    void side_row(std::size_t row, SideCoverage& side) {
+        for (std::int64_t x = first_col; x < side.from; ++x) {
+            shade_kept(row + static_cast<std::size_t>(x), side.left[x - first_col]);
         }
-        for (std::int64_t x = first_col; x < side_from; ++x) {
-            shade_kept(row + static_cast<std::size_t>(x), kept_left[x - first_col]);
-        }
-        opaque_run(row, side_from, side_to);
-        for (std::int64_t x = side_to; x < end_col; ++x) {
-            shade_kept(row + static_cast<std::size_t>(x), kept_right[end_col - 1 - x]);
+        opaque_run(canvas.pixels + row, side.from, side.to);
+        for (std::int64_t x = side.to; x < end_col; ++x) {
+            shade_kept(row + static_cast<std::size_t>(x), side.right[end_col - 1 - x]);
         }
     }
+
+    void shortcut_pass() {
+        using Keeping = SideCoverage::Keeping;
+        SideCoverage side;
+        for (std::int64_t y = first_row; y < end_row; ++y) {
+            const float py = py_of(y);
+            const bool straight = q_of(py, half_h) <= 0.0f && q_of(py, inner_h) <= 0.0f;
+            if (straight && side.keeping == Keeping::not_yet) {
+                side.keeping = keep_side_coverage(py, side) ? Keeping::yes : Keeping::no;
+            }
+            if (straight && side.keeping == Keeping::yes) {
+                side_row(row_at(y), side);
+            } else {
+                corner_row_and_mirror(y, py);
+            }
+        }
+    }
+};
+
+PanelPass panel_pass_of(Canvas& canvas, const Rect& panel, float radius_limit, float border_width,
+                        std::uint32_t border_colour) {
+    const std::int64_t w = std::int64_t{panel.right} - panel.left;
+    const std::int64_t h = std::int64_t{panel.bottom} - panel.top;
+    const float wf = static_cast<float>(w);
+    const float hf = static_cast<float>(h);
+    const float half_w = wf / 2.0f;
+    const float half_h = hf / 2.0f;
+    return PanelPass{
+        .canvas = canvas,
+        .border_width = border_width,
+        .r = std::min(radius_limit, static_cast<float>(std::min(w, h)) * 0.5f),
+        .cx = static_cast<float>(panel.left) + wf * 0.5f,
+        .cy = static_cast<float>(panel.top) + hf * 0.5f,
+        .half_w = half_w,
+        .half_h = half_h,
+        .inner_w = half_w - border_width,
+        .inner_h = half_h - border_width,
+        .border_r = static_cast<float>(channel(border_colour, 16)),
+        .border_g = static_cast<float>(channel(border_colour, 8)),
+        .border_b = static_cast<float>(channel(border_colour, 0)),
+        .border_word = opaque(border_colour),
+        .first_row = std::max<std::int64_t>(0, panel.top),
+        .end_row = std::min<std::int64_t>(canvas.height, panel.bottom),
+        .first_col = std::max<std::int64_t>(0, panel.left),
+        .end_col = std::min<std::int64_t>(canvas.width, panel.right),
+        .mirror_x = std::int64_t{panel.left} + panel.right - 1,
+        .mirror_y = std::int64_t{panel.top} + panel.bottom - 1,
+    };
+}
+
+}  // namespace
+
+void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, float border_width,
+                        std::uint32_t border_colour) {
+    PanelPass pass = panel_pass_of(canvas, panel, radius_limit, border_width, border_colour);
+    if (!pass.shortcuts_hold()) {
+        pass.plain_pass();
+        return;
+    }
+    if (pass.first_col >= pass.end_col) return;
+    pass.find_mid_columns();
+    pass.find_mirrors();
+    pass.shortcut_pass();
 }
 
 void fill_rect(Canvas& canvas, const Rect& rect, std::uint32_t colour) {
