@@ -18,7 +18,8 @@ inline constexpr std::int32_t prompt_width_dip = 340;
 inline constexpr std::int32_t prompt_height_dip = 150;
 inline constexpr std::int32_t prompt_pointer_gap_dip = 20;
 inline constexpr char16_t password_mask = u'\u25CF';
-inline constexpr std::uint32_t passphrase_box_limit = 63;  // UTF-16 units
+// UTF-16 units: room for a passphrase of 63 characters or a raw key of 64 hexadecimal digits.
+inline constexpr std::uint32_t passphrase_box_limit = 64;
 inline constexpr std::size_t passphrase_read_units = 128;
 
 // The owner's DPI as the prompt uses it: anything below 97 (0 for a failed query) is 96.

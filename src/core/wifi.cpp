@@ -313,6 +313,13 @@ std::size_t scalar_count(std::string_view utf8) {
     return count;
 }
 
+bool is_raw_wifi_key(std::string_view key) {
+    const auto hex_digit = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    return key.size() == raw_key_digits && std::all_of(key.begin(), key.end(), hex_digit);
+}
+
 SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& security,
                             std::string_view passphrase) {
     const std::string name = xml_escape(wifi_profile_name(network));
@@ -335,8 +342,9 @@ SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& secu
     xml.append(security.encryption);
     xml.append("</encryption><useOneX>false</useOneX></authEncryption>");
     if (security.passphrase) {
-        xml.append(
-            "<sharedKey><keyType>passPhrase</keyType><protected>false</protected><keyMaterial>");
+        xml.append("<sharedKey><keyType>");
+        xml.append(is_raw_wifi_key(passphrase) ? "networkKey" : "passPhrase");
+        xml.append("</keyType><protected>false</protected><keyMaterial>");
         append_escaped(xml, passphrase);
         xml.append("</keyMaterial></sharedKey>");
     }
@@ -358,7 +366,8 @@ WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* 
     const std::string_view passphrase = password ? password->view() : std::string_view();
     if (security->passphrase) {
         const std::size_t n = scalar_count(passphrase);
-        if (n < passphrase_min_chars || n > passphrase_max_chars) {
+        if (!is_raw_wifi_key(passphrase) &&
+            (n < passphrase_min_chars || n > passphrase_max_chars)) {
             plan.failure = passphrase_length_text;
             return plan;
         }

@@ -144,6 +144,8 @@ inline constexpr int connect_poll_rounds = 20;
 inline constexpr std::uint32_t connect_poll_ms = 1000;
 inline constexpr std::size_t passphrase_min_chars = 8;
 inline constexpr std::size_t passphrase_max_chars = 63;
+// Windows takes exactly this many hexadecimal digits as the raw 256-bit key instead.
+inline constexpr std::size_t raw_key_digits = 64;
 
 // The profile's security for a network without a saved profile; nothing when it needs more than
 // a passphrase (enterprise sign-in, shared key, OWE and the like).
@@ -168,8 +170,13 @@ std::string wifi_profile_name(const WifiNetwork& network);
 // Unicode scalar values (an invalid UTF-8 sequence counts as the one U+FFFD it stands for).
 std::size_t scalar_count(std::string_view utf8);
 
-// The one-line profile XML named wifi_profile_name, for the network with that security and
-// passphrase (ignored unless the security takes one).
+// Whether a key is the raw key (exactly 64 hexadecimal digits, either case) rather than a
+// passphrase.
+bool is_raw_wifi_key(std::string_view key);
+
+// The one-line profile XML named wifi_profile_name, for the network with that security and key
+// (ignored unless the security takes one): a raw key goes in as the network key, any other key as
+// the passphrase.
 SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& security,
                             std::string_view passphrase);
 

@@ -424,6 +424,19 @@ TEST(WifiProfile, TheOneLineProfileText) {
                   "</keyType><protected>false</protected><keyMaterial>a&amp;b&lt;c&gt;&quot;d"
                   "&apos;e</keyMaterial></sharedKey></security></MSM></WLANProfile>");
 
+    // 64 hexadecimal digits are the raw key: the same block, another key type.
+    const WifiNetwork loft = network("Loft", 60, false, std::nullopt, dot11::auth_wpa3_sae, 4);
+    const std::string raw_key = "9F86d081884C7d659A2FEAA0c55AD015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    EXPECT_EQ(wifi_profile_xml(loft, *wifi_security(loft.auth, loft.cipher), raw_key).view(),
+              std::string(profile_head) +
+                  "Loft</name><SSIDConfig><SSID><hex>4C6F6674</hex><name>Loft</name></SSID>"
+                  "</SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto"
+                  "</connectionMode><MSM><security><authEncryption><authentication>WPA3SAE"
+                  "</authentication><encryption>AES</encryption><useOneX>false</useOneX>"
+                  "</authEncryption><sharedKey><keyType>networkKey</keyType><protected>false"
+                  "</protected><keyMaterial>9F86d081884C7d659A2FEAA0c55AD015a3bf4f1b2b0b822cd15d6c"
+                  "15b0f00a08</keyMaterial></sharedKey></security></MSM></WLANProfile>");
+
     const WifiNetwork cafe =
         network("Cafe", 60, false, std::nullopt, dot11::auth_open, dot11::cipher_none);
     EXPECT_EQ(wifi_profile_xml(cafe, *wifi_security(1, 0), "ignored").view(),
@@ -438,6 +451,21 @@ TEST(WifiProfile, TheOneLineProfileText) {
 TEST(WifiProfile, WhatAConnectionDoesBeforeItConnects) {
     const std::string too_short(7, 'k'), shortest(8, 'k'), longest(63, 'k'), too_long(64, 'k');
     const std::string accented = "\u00E9\u00E8\u00EA\u00EB\u00E0\u00E2\u00EE\u00EF";
+    // Raw keys: 64 hexadecimal digits in either case.
+    const std::string lower_key =
+        "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const std::string upper_key =
+        "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+    const std::string mixed_key = "00aAbBcCdDeEfF99" + std::string(48, 'f');
+    const std::string one_not_hex = std::string(63, 'a') + "g";
+    const std::string slash_in_key = "/" + std::string(63, '0');  // '0' - 1
+    const std::string colon_in_key = std::string(63, '9') + ":";  // '9' + 1
+    const std::string at_in_key = "@" + std::string(63, 'A');     // 'A' - 1
+    const std::string g_upper_in_key = std::string(63, 'F') + "G";
+    const std::string backtick_in_key = "`" + std::string(63, 'a');  // 'a' - 1
+    const std::string hex_65(65, 'a');
+    const std::string accent_after_63_hex = std::string(63, 'a') + "\u00E9";  // 64 characters
+    const std::string accent_after_62_hex = std::string(62, 'a') + "\u00E9";  // 63 in 64 bytes
     const WifiNetwork flat = network("Flat", 50);
     const WifiNetwork enterprise_saved =
         network("Campus", 50, false, "Campus profile", dot11::auth_wpa3_enterprise, 4);
@@ -446,6 +474,8 @@ TEST(WifiProfile, WhatAConnectionDoesBeforeItConnects) {
     const WifiNetwork cafe =
         network("Cafe", 50, false, std::nullopt, dot11::auth_open, dot11::cipher_none);
     const char* length_text = "Wi-Fi passwords are 8 to 63 characters.";
+    constexpr std::string_view phrase = "passPhrase";
+    constexpr std::string_view raw = "networkKey";
     const struct {
         const char* name;
         const WifiNetwork& network;
@@ -453,19 +483,44 @@ TEST(WifiProfile, WhatAConnectionDoesBeforeItConnects) {
         std::optional<std::string> failure;
         std::string profile_name;
         bool writes_profile;
+        std::string_view key_type;  // empty: no shared key
     } cases[] = {
-        {"a saved profile is used as it is, whatever the security", enterprise_saved, "secret",
-         std::nullopt, "Campus profile", false},
-        {"enterprise without a profile is refused", enterprise, "whatever12",
-         "This network needs a user name or certificate. Use Windows' network list.", "", false},
-        {"7 characters", flat, too_short, length_text, "", false},
-        {"8 characters", flat, shortest, std::nullopt, "Flat", true},
-        {"63 characters", flat, longest, std::nullopt, "Flat", true},
-        {"64 characters", flat, too_long, length_text, "", false},
-        {"8 accented letters (16 bytes)", flat, accented, std::nullopt, "Flat", true},
-        {"an empty password", flat, "", length_text, "", false},
-        {"no password at all", flat, std::nullopt, length_text, "", false},
-        {"an open network needs none", cafe, std::nullopt, std::nullopt, "Cafe", true},
+        {"a saved profile is used as it is, whatever the security",
+         enterprise_saved,
+         "secret",
+         std::nullopt,
+         "Campus profile",
+         false,
+         {}},
+        {"enterprise without a profile is refused",
+         enterprise,
+         "whatever12",
+         "This network needs a user name or certificate. Use Windows' network list.",
+         "",
+         false,
+         {}},
+        {"7 characters", flat, too_short, length_text, "", false, {}},
+        {"8 characters", flat, shortest, std::nullopt, "Flat", true, phrase},
+        {"63 characters", flat, longest, std::nullopt, "Flat", true, phrase},
+        {"64 characters, not hexadecimal", flat, too_long, length_text, "", false, {}},
+        {"64 lower-case hexadecimal digits", flat, lower_key, std::nullopt, "Flat", true, raw},
+        {"64 upper-case hexadecimal digits", flat, upper_key, std::nullopt, "Flat", true, raw},
+        {"64 hexadecimal digits of both cases", flat, mixed_key, std::nullopt, "Flat", true, raw},
+        {"64 with one 'g'", flat, one_not_hex, length_text, "", false, {}},
+        {"64 with one '/'", flat, slash_in_key, length_text, "", false, {}},
+        {"64 with one ':'", flat, colon_in_key, length_text, "", false, {}},
+        {"64 with one '@'", flat, at_in_key, length_text, "", false, {}},
+        {"64 with one 'G'", flat, g_upper_in_key, length_text, "", false, {}},
+        {"64 with one '`'", flat, backtick_in_key, length_text, "", false, {}},
+        {"65 hexadecimal digits", flat, hex_65, length_text, "", false, {}},
+        {"63 digits and an accent", flat, accent_after_63_hex, length_text, "", false, {}},
+        {"62 digits and an accent: 63 characters in 64 bytes", flat, accent_after_62_hex,
+         std::nullopt, "Flat", true, phrase},
+        {"8 accented letters (16 bytes)", flat, accented, std::nullopt, "Flat", true, phrase},
+        {"an empty password", flat, "", length_text, "", false, {}},
+        {"no password at all", flat, std::nullopt, length_text, "", false, {}},
+        {"an open network needs none", cafe, std::nullopt, std::nullopt, "Cafe", true, {}},
+        {"an open network ignores a raw key", cafe, lower_key, std::nullopt, "Cafe", true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,8 +530,14 @@ TEST(WifiProfile, WhatAConnectionDoesBeforeItConnects) {
         EXPECT_EQ(plan.failure, c.failure);
         EXPECT_EQ(plan.profile_name, c.profile_name);
         EXPECT_EQ(plan.profile_xml.has_value(), c.writes_profile);
-        if (plan.profile_xml && c.password && c.network.auth != dot11::auth_open) {
-            EXPECT_NE(plan.profile_xml->view().find("<keyMaterial>" + *c.password + "<"),
+        if (!plan.profile_xml) continue;
+        const std::string_view xml = plan.profile_xml->view();
+        if (c.key_type.empty()) {
+            EXPECT_EQ(xml.find("sharedKey"), std::string_view::npos);
+        } else {
+            EXPECT_NE(xml.find("<sharedKey><keyType>" + std::string(c.key_type) +
+                               "</keyType><protected>false</protected><keyMaterial>" + *c.password +
+                               "</keyMaterial></sharedKey>"),
                       std::string_view::npos);
         }
     }
@@ -540,6 +601,9 @@ TEST(WifiPrompt, SizeAndControlsFollowTheDpi) {
     // 97 DPI truncates: 340 x 97 / 96 = 343.5.
     EXPECT_EQ(prompt_scaled(97, 340), 343);
     EXPECT_EQ(prompt_label("Tom's"), "Password for \u201CTom's\u201D");
+    // The box takes the longest key a connection accepts (a raw key) and nothing longer.
+    EXPECT_EQ(passphrase_box_limit, raw_key_digits);
+    EXPECT_GT(passphrase_read_units, passphrase_box_limit);
 }
 
 TEST(WifiPrompt, TheWindowStaysInsideThePointersWorkArea) {
