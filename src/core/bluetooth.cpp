@@ -195,7 +195,8 @@ std::span<const std::uint16_t> fallback_services(std::uint32_t class_of_device) 
 ServicePlan services_to_cycle(std::uint32_t enumerate_code, std::span<const ServiceUuid> buffer,
                               std::uint32_t count, std::uint32_t class_of_device) {
     ServicePlan plan;
-    if (enumerate_code == 0 && count > 0) {
+    const bool reported = enumerate_code == 0 || enumerate_code == bt::more_data_error;
+    if (reported && count > 0) {
         const std::size_t n =
             std::min({static_cast<std::size_t>(count), buffer.size(), bt::max_services});
         plan.services.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));

@@ -28,6 +28,9 @@ inline constexpr std::uint8_t inquiry_timeout_multiplier = 6;
 // MITMProtectionNotRequiredGeneralBonding.
 inline constexpr std::uint32_t general_bonding = 4;
 inline constexpr std::size_t max_services = 32;
+// ERROR_MORE_DATA: the device has more installed services than the buffer holds; the buffer is
+// filled all the same, and the count is raised to the number needed.
+inline constexpr std::uint32_t more_data_error = 234;
 inline constexpr std::uint32_t service_disable = 0;
 inline constexpr std::uint32_t service_enable = 1;
 }  // namespace bt
@@ -135,8 +138,9 @@ std::uint32_t major_device_class(std::uint32_t class_of_device);
 std::span<const std::uint16_t> fallback_services(std::uint32_t class_of_device);
 
 // The services a reconnection switches off and on: those Windows reported (the call's code, its
-// buffer and the count it gave back), else the fallback of the device's class; or the message
-// that ends the reconnection when there are none.
+// buffer and the count it gave back, never more than the buffer holds, also when the code says
+// the buffer was too small), else the fallback of the device's class; or the message that ends
+// the reconnection when there are none.
 struct ServicePlan {
     std::vector<ServiceUuid> services;
     std::optional<std::string> failure;

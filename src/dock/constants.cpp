@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/bluetooth.hpp"
 #include "core/counters.hpp"
 #include "core/drives.hpp"
 #include "core/messages.hpp"
@@ -41,6 +42,9 @@ static_assert(value(MSG_TRAY) == value(WM_APP + 9));
 // without a byte.
 static_assert(value(pipe_busy_error) == value(ERROR_PIPE_BUSY));
 static_assert(value(pipe_closing_error) == value(ERROR_NO_DATA));
+
+// The installed-services call of a device with more services than the buffer holds.
+static_assert(value(bt::more_data_error) == value(ERROR_MORE_DATA));
 
 // Text formats of the painter's DrawTextW calls.
 static_assert(value(text_centred) == value(DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -325,17 +326,27 @@ TEST(BluetoothServices, ReportedServicesComeFirstAtMostThirtyTwo) {
         std::uint32_t code;
         std::uint32_t count;
         std::vector<ServiceUuid> services;
+        std::size_t buffer_size = 32;
     } cases[] = {
         {"two reported", 0, 2, reported(2)},
         {"all the buffer holds", 0, 32, reported(32)},
         {"a count past the buffer is cut to it", 0, 40, reported(32)},
+        {"a count past a smaller buffer is cut to it", 0, 40, reported(5), 5},
         {"none reported: the class's services", 0, 0, uuids({0x1124})},
-        {"buffer too small (234): the class's services", 234, 40, uuids({0x1124})},
+        // 234: more installed than the buffer holds; the count is the number needed.
+        {"buffer too small (234): the buffer's services", 234, 40, reported(32)},
+        {"buffer too small by one (234)", 234, 33, reported(32)},
+        {"buffer too small (234), a smaller buffer", 234, 40, reported(5), 5},
+        {"buffer too small (234) with a count within it", 234, 3, reported(3)},
+        {"buffer too small (234) but no count: the class's services", 234, 0, uuids({0x1124})},
         {"another failure: the class's services", 5, 3, uuids({0x1124})},
+        {"the code after 234: the class's services", 235, 40, uuids({0x1124})},
+        {"the code before 234: the class's services", 233, 40, uuids({0x1124})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const ServicePlan plan = services_to_cycle(c.code, buffer, c.count, keyboard);
+        const ServicePlan plan =
+            services_to_cycle(c.code, std::span(buffer).first(c.buffer_size), c.count, keyboard);
         EXPECT_EQ(plan.services, c.services);
         EXPECT_FALSE(plan.failure);
     }
