@@ -178,6 +178,8 @@ TEST(Layout, MonitorLookup) {
 TEST(Layout, PlaceWindowOpensThePanelWhereThereIsRoom) {
     const std::vector<Monitor> one{primary};
     const std::vector<Monitor> small{{{0, 0, 800, 300}, {0, 0, 800, 300}}};
+    // Too narrow for a 402-wide row panel on both sides of a handle at x = 392 or 410.
+    const std::vector<Monitor> narrow{{{0, 0, 850, 600}, {0, 0, 850, 600}}};
     const struct {
         const char* name;
         const std::vector<Monitor>* monitors;
@@ -226,6 +228,27 @@ TEST(Layout, PlaceWindowOpensThePanelWhereThereIsRoom) {
          &one,
          {Flow::row_rtl, 1.0f, true, 10, 500, 3, 64},
          {{10, 500, 468, 576}, {0, 0, 48, 48}, true, {56, 0, 458, 76}, 1, 3}},
+        // A panel that exactly reaches the work area's edge fits on that side.
+        {"column whose panel exactly reaches the top opens up",
+         &one,
+         {Flow::column, 1.0f, true, 900, 352, 3, 64},
+         {{886, 0, 962, 400}, {14, 352, 62, 400}, true, {0, 0, 76, 344}, 3, 1}},
+        {"row left to right exactly reaching the right edge opens right",
+         &one,
+         {Flow::row_ltr, 1.0f, true, 1462, 500, 3, 64},
+         {{1462, 500, 1920, 576}, {0, 0, 48, 48}, true, {56, 0, 458, 76}, 1, 3}},
+        {"row right to left exactly reaching the left edge opens left",
+         &one,
+         {Flow::row_rtl, 1.0f, true, 410, 500, 3, 64},
+         {{0, 500, 458, 576}, {410, 0, 458, 48}, true, {0, 0, 402, 76}, 1, 3}},
+        {"row left to right with no room on the right exactly reaching the left edge opens left",
+         &narrow,
+         {Flow::row_ltr, 1.0f, true, 410, 100, 3, 64},
+         {{0, 100, 458, 176}, {410, 0, 458, 48}, true, {0, 0, 402, 76}, 1, 3}},
+        {"row right to left with no room on the left exactly reaching the right edge opens right",
+         &narrow,
+         {Flow::row_rtl, 1.0f, true, 392, 100, 3, 64},
+         {{392, 100, 850, 176}, {0, 0, 48, 48}, true, {56, 0, 458, 76}, 1, 3}},
         {"row near the bottom is lifted to fit",
          &one,
          {Flow::row_ltr, 1.0f, true, 10, 990, 3, 76},
