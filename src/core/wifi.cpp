@@ -408,4 +408,15 @@ WifiConnectEnd wifi_connect_timeout(const WifiNetwork& target, bool password_sup
     return {false, new_profile_with_password ? wrong_password_text : out_of_range_text};
 }
 
+WifiConnectEnd poll_wifi_connection(const std::function<WifiList()>& list_networks,
+                                    const std::function<void(std::uint32_t ms)>& pause,
+                                    const WifiNetwork& target, bool password_supplied) {
+    for (int round = 0; round < connect_poll_rounds; ++round) {
+        pause(connect_poll_ms);
+        if (std::optional<WifiConnectEnd> end = wifi_poll_round(list_networks(), target))
+            return std::move(*end);
+    }
+    return wifi_connect_timeout(target, password_supplied);
+}
+
 }  // namespace brim

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -207,5 +208,12 @@ std::optional<WifiConnectEnd> wifi_poll_round(const WifiList& listing, const Wif
 
 // The end after the last poll without a connection.
 WifiConnectEnd wifi_connect_timeout(const WifiNetwork& target, bool password_supplied);
+
+// The wait after Windows took the connect call: up to connect_poll_rounds rounds, each a pause of
+// connect_poll_ms and then a listing without a scan (`pause` and `list_networks` do them). The
+// first round whose listing ends the attempt ends it; after the last, wifi_connect_timeout.
+WifiConnectEnd poll_wifi_connection(const std::function<WifiList()>& list_networks,
+                                    const std::function<void(std::uint32_t ms)>& pause,
+                                    const WifiNetwork& target, bool password_supplied);
 
 }  // namespace brim

@@ -99,12 +99,8 @@ WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
     client.reset();
 
     // Windows connects in the background; the list shows when it is done.
-    for (int round = 0; round < connect_poll_rounds; ++round) {
-        Sleep(connect_poll_ms);
-        if (std::optional<WifiConnectEnd> end = wifi_poll_round(list_wifi_networks(false), network))
-            return std::move(*end);
-    }
-    return wifi_connect_timeout(network, password != nullptr);
+    return poll_wifi_connection([] { return list_wifi_networks(false); },
+                                [](std::uint32_t ms) { Sleep(ms); }, network, password != nullptr);
 }
 
 void post_job_end(HWND window, bool succeeded, std::string text) {

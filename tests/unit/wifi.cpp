@@ -588,6 +588,58 @@ TEST(WifiConnect, HowAnAttemptEnds) {
     EXPECT_EQ(wifi_connect_timeout(cafe, false), (WifiConnectEnd{false, away}));
 }
 
+// The poll after the connect call, with a listing that answers from a script of rounds and a
+// pause that only writes itself down.
+TEST(WifiConnect, ThePollPausesThenListsForTwentyRoundsAtMost) {
+    const WifiNetwork flat = network("Flat", 50);
+    const WifiNetwork saved = network("Home", 50, false, "Home");
+    const WifiNetwork cafe =
+        network("Cafe", 50, false, std::nullopt, dot11::auth_open, dot11::cipher_none);
+    const WifiList waiting{{network("Flat", 50), network("Other", 80, true)}};
+    const WifiList joined{{network("Other", 80), network("Flat", 50, true)}};
+    const WifiList failed{{}, WifiListError::no_list};
+    const std::string wrong = "Could not connect. Check the password and try again.";
+    const std::string away = "Could not connect. Make sure the network is in range.";
+    const std::string no_list = "Windows did not return the Wi-Fi network list.";
+    const struct {
+        const char* name;
+        const WifiNetwork& target;
+        bool password;
+        std::size_t answering_round;  // the listing of this round (from 1) is `answer`; 0: none
+        const WifiList& answer;
+        std::size_t rounds;  // pauses and listings the poll makes
+        WifiConnectEnd end;
+    } cases[] = {
+        {"never connected, new profile with a password", flat, true, 0, joined, 20, {false, wrong}},
+        {"never connected, saved profile", saved, false, 0, joined, 20, {false, away}},
+        {"never connected, open network", cafe, false, 0, joined, 20, {false, away}},
+        {"connected in the first round", flat, true, 1, joined, 1, {true, "Flat"}},
+        {"connected in the seventh round", flat, true, 7, joined, 7, {true, "Flat"}},
+        {"connected in the last round", flat, true, 20, joined, 20, {true, "Flat"}},
+        {"the listing fails in the fifth round", flat, true, 5, failed, 5, {false, no_list}},
+        {"the listing fails in the last round", flat, true, 20, failed, 20, {false, no_list}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> steps;
+        std::size_t listings = 0;
+        const auto list = [&] {
+            steps.emplace_back("list");
+            return ++listings == c.answering_round ? c.answer : waiting;
+        };
+        const auto pause = [&](std::uint32_t ms) {
+            steps.push_back("pause " + std::to_string(ms));
+        };
+        EXPECT_EQ(poll_wifi_connection(list, pause, c.target, c.password), c.end);
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < c.rounds; ++i) {
+            expected.emplace_back("pause 1000");
+            expected.emplace_back("list");
+        }
+        EXPECT_EQ(steps, expected);
+    }
+}
+
 TEST(WifiPrompt, SizeAndControlsFollowTheDpi) {
     EXPECT_EQ(prompt_window_rect(144, 1000, 800, std::nullopt), (Rect{745, 545, 1255, 770}));
     EXPECT_EQ(prompt_control_rect(144, prompt_controls[0]), (Rect{18, 18, 483, 45}))
