@@ -11,6 +11,7 @@
 #include "dock/drives.hpp"
 #include "dock/metrics.hpp"
 #include "dock/probe.hpp"
+#include "dock/tray.hpp"
 #include "dock/ui.hpp"
 #include "win/win32.hpp"
 

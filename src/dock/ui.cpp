@@ -1,16 +1,16 @@
 // The dock window: its class and its procedure as one table of messages, the glue between the
-// state and the readers, painting and placement, the context menu with its commands and the
-// autostart value, the tray icon, and the worker records taken from the mailboxes. Every decision
-// is a core call; this file reads Windows' input and applies the results.
+// state and the readers, painting and placement, the context menu with its commands, and the
+// worker records taken from the mailboxes. Every decision is a core call; this file reads
+// Windows' input and applies the results.
 #include "dock/ui.hpp"
 
 #include <windowsx.h>
-#include <shellapi.h>
 
 #include <array>
 #include <cmath>
 #include <memory>
 
+#include "dock/autostart.hpp"
 #include "dock/bluetooth.hpp"
 #include "dock/settings_file.hpp"
 #include "core/gauges.hpp"
@@ -22,7 +22,7 @@
 #include "dock/quick_menu.hpp"
 #include "dock/metrics.hpp"
 #include "dock/place.hpp"
-#include "dock/syscalls.hpp"
+#include "dock/tray.hpp"
 #include "dock/wifi.hpp"
 #include "win/win32.hpp"
 
@@ -46,9 +46,6 @@ void register_dock_class(HINSTANCE instance) {
 }
 
 namespace {
-
-constexpr wchar_t run_key[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr wchar_t run_value[] = L"Brimlight";
 
 // Records left in a mailbox while the state was held are asked for again once it is free.
 void ask_for_waiting_records(HWND hwnd) {
@@ -184,25 +181,6 @@ void set_flow(DockState& s, Flow flow) {
     paint(s, true);
 }
 
-// ---- Autostart ----
-
-bool autostart_enabled() {
-    return RegGetValueW(HKEY_CURRENT_USER, run_key, run_value, RRF_RT_REG_SZ, nullptr, nullptr,
-                        nullptr) == ERROR_SUCCESS;
-}
-
-void set_autostart(bool enable) {
-    if (!enable) {
-        RegDeleteKeyValueW(HKEY_CURRENT_USER, run_key, run_value);
-        return;
-    }
-    const auto path = program_file_path();
-    if (!path) return;
-    const std::wstring data = wide(autostart_command(narrow(*path)));
-    syscalls().reg_set_key_value(HKEY_CURRENT_USER, run_key, run_value, REG_SZ, data.c_str(),
-                                 static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-}
-
 // ---- Context menu ----
 
 namespace {
@@ -306,29 +284,6 @@ void show_context_menu(HWND hwnd) {
     PostMessageW(hwnd, WM_NULL, 0, 0);
     menu.reset();
     if (chosen != 0) run_menu_command(hwnd, chosen, entries);
-}
-
-// ---- Tray icon ----
-
-void tray_icon(HWND hwnd, bool add) {
-    NOTIFYICONDATAW nid{};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = hwnd;
-    nid.uID = 1;
-    if (!add) {
-        syscalls().shell_notify_icon(NIM_DELETE, &nid);
-        return;
-    }
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    nid.uCallbackMessage = MSG_TRAY;
-    const int side = GetSystemMetrics(SM_CXSMICON);
-    // The shell keeps its own copy of the image.
-    const UniqueIcon icon(static_cast<HICON>(LoadImageW(
-        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, side, side, LR_DEFAULTCOLOR)));
-    nid.hIcon = icon.get();
-    const std::wstring tip = wide(window_title);
-    tip.copy(nid.szTip, std::size(nid.szTip) - 1);
-    syscalls().shell_notify_icon(NIM_ADD, &nid);
 }
 
 // ---- Quick menus and worker results ----
@@ -716,11 +671,6 @@ bool on_summon(Call& c) {
     return true;
 }
 
-UINT taskbar_created() {
-    thread_local const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
-    return message;
-}
-
 const auto& routes() {
     using enum Fallback;
     thread_local const std::array table{
@@ -728,7 +678,7 @@ const auto& routes() {
         Route{WM_ACTIVATE, false, on_activate, 0, pass_on},
         Route{WM_MOUSEACTIVATE, false, on_mouse_activate, 0, pass_on},
         Route{MSG_TRAY, false, on_tray, 0, pass_on},
-        Route{taskbar_created(), false, on_taskbar_created, 0, pass_on},
+        Route{taskbar_created_message(), false, on_taskbar_created, 0, pass_on},
         Route{WM_RBUTTONUP, false, on_show_menu, 0, pass_on},
         Route{MSG_SHOW_MENU, false, on_show_menu, 0, pass_on},
         Route{MSG_BLUETOOTH_MENU, false, on_bluetooth_menu, 0, pass_on},

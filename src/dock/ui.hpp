@@ -104,11 +104,4 @@ void show_context_menu(HWND hwnd);
 // Runs a context-menu command as if it had been chosen from a menu showing these gauge entries.
 void run_menu_command(HWND hwnd, std::uint32_t id, const std::vector<GaugeEntry>& entries);
 
-// The per-user autostart value "Brimlight" under HKCU\...\Run.
-bool autostart_enabled();
-void set_autostart(bool enable);
-
-// The notification-area icon: add at start-up and after Explorer restarts, remove at the end.
-void tray_icon(HWND hwnd, bool add);
-
 }  // namespace brim

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "allocations.hpp"
+#include "dock/autostart.hpp"
 #include "dock/bluetooth.hpp"
 #include "core/bluetooth.hpp"
 #include "core/dock.hpp"
@@ -26,6 +27,7 @@
 #include "dock/drives.hpp"
 #include "dock/metrics.hpp"
 #include "dock/paint.hpp"
+#include "dock/tray.hpp"
 #include "dock/ui.hpp"
 #include "dock/wifi.hpp"
 
