@@ -1,13 +1,11 @@
-// The dock window: its class and its procedure as one table of messages, the glue between the
-// state and the readers, painting and placement, the context menu with its commands, and the
-// worker records taken from the mailboxes. Every decision is a core call; this file reads
-// Windows' input and applies the results.
+// The dock window: its class and its procedure as one table of messages, the context menu with
+// its commands, the quick menus and the worker records taken from the mailboxes, and the mouse.
+// Every decision is a core call; this file reads Windows' input and applies the results.
 #include "dock/ui.hpp"
 
 #include <windowsx.h>
 
 #include <array>
-#include <cmath>
 #include <memory>
 
 #include "dock/autostart.hpp"
@@ -27,11 +25,6 @@
 #include "win/win32.hpp"
 
 namespace brim {
-
-Slot<DockState>& state_slot() {
-    thread_local Slot<DockState> slot;
-    return slot;
-}
 
 void register_dock_class(HINSTANCE instance) {
     WNDCLASSEXW wc{};
@@ -54,132 +47,6 @@ void ask_for_waiting_records(HWND hwnd) {
 }
 
 }  // namespace
-
-void set_refresh_timer(HWND hwnd, bool panel_open) {
-    SetCoalescableTimer(hwnd, TIMER_REFRESH, refresh_period_ms(panel_open), nullptr,
-                        refresh_tolerance_ms);
-}
-
-void trim_working_set() {
-    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
-}
-
-// ---- Readers and painting, glued to the state ----
-
-void refresh(DockState& s, std::uint64_t now, bool force) {
-    const RefreshOutcome outcome =
-        refresh_snapshot(s.metrics, RefreshView{s.settings, s.panel_open}, now, force, *s.readers);
-    if (outcome.connection_changed) s.frame_cache.reset();
-}
-
-namespace {
-
-SceneInput scene_input(const DockState& s, std::span<const Gauge> gauges, Level worst) {
-    SceneInput in;
-    in.scale = s.scale;
-    in.flow = s.settings.flow;
-    in.panel_open = s.panel_open;
-    in.placement = s.placement;
-    in.row_pitch = s.row_pitch;
-    in.gauges = gauges;
-    in.icon_size = s.paint.icon_size;
-    in.bluetooth_connected = s.metrics.bluetooth_connected;
-    in.wifi_connected = s.metrics.wifi_connected;
-    in.busy = s.busy;
-    in.busy_button = s.busy_button;
-    in.flash = s.flash;
-    in.flash_button = s.flash_button;
-    in.flash_color = s.flash_color;
-    in.worst_level = worst;
-    return in;
-}
-
-}  // namespace
-
-Scene describe_frame(const DockState& s, std::span<const Gauge> gauges, Level worst) {
-    return build_scene(scene_input(s, gauges, worst));
-}
-
-void paint(DockState& s, bool force) {
-    FrameCache& signature = s.next_frame;
-    frame_signature(s.metrics, s.settings, s.panel_open, s.scale, signature);
-    if (!force && s.frame_cache && same_frame(*s.frame_cache, signature)) return;
-
-    s.row_pitch = row_pitch_for(signature.gauges);
-    s.placement =
-        place_frame(s.settings, s.scale, s.panel_open,
-                    static_cast<std::int32_t>(signature.gauges.size()), s.row_pitch, s.monitors);
-    if (!s.placement.panel_valid) s.placement.panel = Rect{};
-    build_scene(scene_input(s, signature.gauges, signature.worst_level), s.scene);
-    if (!compose_frame(s.hwnd, s.placement.window, s.scene, s.paint, s.surface)) {
-        // The window still shows an older frame: the next paint must draw, even an unforced one
-        // of the same content, or that older frame would stay on screen with its readings.
-        s.frame_cache.reset();
-        return;
-    }
-    // The old cache becomes the next signature's storage.
-    if (!s.frame_cache) s.frame_cache.emplace();
-    std::swap(*s.frame_cache, s.next_frame);
-}
-
-// ---- Placement and panel visibility ----
-
-void set_panel_open(DockState& s, bool open) {
-    if (s.panel_open == open) return;
-    s.panel_open = open;
-    const std::uint64_t now = GetTickCount64();
-    if (open) {
-        s.last_interaction_ms = now;
-        panel_shown(s.metrics, s.settings, now, *s.readers);
-        paint(s, true);
-        refresh(s, now, true);
-    } else {
-        panel_hidden(s.metrics, *s.readers);
-    }
-    set_refresh_timer(s.hwnd, open);
-    paint(s, true);
-    const LONG_PTR ex_style = GetWindowLongPtrW(s.hwnd, GWL_EXSTYLE);
-    if (open) {
-        // The open dock is activatable, so that it learns when another window takes over.
-        SetWindowLongPtrW(s.hwnd, GWL_EXSTYLE, ex_style & ~static_cast<LONG_PTR>(WS_EX_NOACTIVATE));
-        SetForegroundWindow(s.hwnd);
-    } else {
-        SetWindowLongPtrW(s.hwnd, GWL_EXSTYLE, ex_style | WS_EX_NOACTIVATE);
-        trim_working_set();
-    }
-}
-
-void summon(DockState& s) {
-    if (summon_position(s.settings, s.scale)) save_settings(s.settings);
-    ShowWindow(s.hwnd, SW_SHOWNOACTIVATE);
-    SetWindowPos(s.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
-    if (s.panel_open) {
-        paint(s, true);
-        SetForegroundWindow(s.hwnd);
-    } else {
-        set_panel_open(s, true);
-    }
-}
-
-void relayout(DockState& s) {
-    const float new_scale = scale_for_dpi(GetDpiForWindow(s.hwnd));
-    if (std::fabs(new_scale - s.scale) > 1.1920929e-7f) {
-        s.scale = new_scale;
-        // The old set goes first, so that only one set of fonts exists at a time.
-        s.paint = PaintResources{};
-        s.paint = create_paint_resources(new_scale);
-        s.surface.release();
-    }
-    clamp_position(s.settings, s.scale);
-    paint(s, true);
-}
-
-void set_flow(DockState& s, Flow flow) {
-    s.last_interaction_ms = GetTickCount64();
-    set_flow(s.settings, flow, s.scale);
-    save_settings(s.settings);
-    paint(s, true);
-}
 
 // ---- Context menu ----
 

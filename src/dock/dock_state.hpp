@@ -1,0 +1,58 @@
+// The dock's state record and its slot on the user-interface thread: what the window's glue files
+// hold while they handle a message. Readers, painting and placement never see it; they take and
+// return core records, and the glue copies them in and out.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/button.hpp"
+#include "core/dock.hpp"
+#include "core/frame.hpp"
+#include "core/layout.hpp"
+#include "core/scene.hpp"
+#include "core/settings.hpp"
+#include "core/slot.hpp"
+#include "core/snapshot.hpp"
+#include "dock/metrics.hpp"
+#include "dock/paint.hpp"
+
+namespace brim {
+
+struct DockState {
+    MetricsSnapshot metrics;
+    // What the refresh reads with: the system's readers, unless a test put others in their place.
+    const MetricReaders* readers = &system_readers();
+    bool busy = false;
+    DockButton busy_button = DockButton::menu;
+    bool flash = false;
+    DockButton flash_button = DockButton::menu;
+    std::uint32_t flash_color = 0;  // 0xRRGGBB
+    std::uint64_t flash_until_ms = 0;
+    Press press;
+    Settings settings;
+    // The last drawn frame: the window in screen pixels, the handle and the panel in window
+    // pixels (the panel empty while closed), and the grid the gauges took.
+    Placement placement;
+    float row_pitch = 0.0f;
+    std::optional<FrameCache> frame_cache;
+    // What a paint builds each time, kept so that a steady repaint allocates nothing: the next
+    // frame's signature (swapped with the cache when it is drawn), its scene and the monitors.
+    FrameCache next_frame;
+    Scene scene;
+    std::vector<Monitor> monitors;
+    HWND hwnd = nullptr;
+    PaintResources paint;
+    FrameSurface surface;  // the last frame's section, reused while the window's size stays
+    std::uint64_t last_interaction_ms = 0;
+    float scale = 1.0f;
+    bool panel_open = false;
+};
+
+// The user-interface thread's state slot.
+Slot<DockState>& state_slot();
+
+}  // namespace brim

@@ -1,0 +1,27 @@
+// The state's view: the readings refreshed into its snapshot, and the frame painted from it
+// (placed, composed and drawn only when its signature changed).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/gauges.hpp"
+#include "core/levels.hpp"
+#include "core/scene.hpp"
+#include "dock/dock_state.hpp"
+
+namespace brim {
+
+// Reads what is due at now into the state's snapshot (everything slow when force is set); a
+// changed connection flag drops the last frame, so the next paint draws.
+void refresh(DockState& state, std::uint64_t now, bool force);
+
+// Builds the frame signature and, when it differs from the last one (or force is set), places
+// the window and composes a new frame.
+void paint(DockState& state, bool force);
+
+// The scene of the state's current placement and grid with these gauges and this worst level:
+// what paint composes once it has placed the window.
+Scene describe_frame(const DockState& state, std::span<const Gauge> gauges, Level worst);
+
+}  // namespace brim
