@@ -1,6 +1,6 @@
-// The dock window: its class and procedure, the dock made around it, installed and ended, and
-// its context menu. The state it holds (dock_state.hpp), its view (view.hpp) and its placement
-// (panel.hpp) come with it.
+// The dock window: its class and procedure, and the dock made around it, installed and ended. The
+// state it holds (dock_state.hpp), its view (view.hpp), its placement (panel.hpp) and its context
+// menu (context_menu.hpp) come with it.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 
 #include "core/dock.hpp"
 #include "core/settings.hpp"
+#include "dock/context_menu.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/panel.hpp"
 #include "dock/view.hpp"
@@ -35,10 +36,5 @@ void install_dock(std::unique_ptr<DockState> state);
 // The end, with the state taken out of its slot: saves the settings, releases the readers and
 // empties the mailboxes.
 void destroy_dock(std::unique_ptr<DockState> state);
-
-// The context menu at the cursor, and the command chosen from it.
-void show_context_menu(HWND hwnd);
-// Runs a context-menu command as if it had been chosen from a menu showing these gauge entries.
-void run_menu_command(HWND hwnd, std::uint32_t id, const std::vector<GaugeEntry>& entries);
 
 }  // namespace brim
