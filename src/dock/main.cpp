@@ -12,7 +12,8 @@
 #include "dock/metrics.hpp"
 #include "dock/probe.hpp"
 #include "dock/tray.hpp"
-#include "dock/ui.hpp"
+#include "dock/panel.hpp"
+#include "dock/window.hpp"
 #include "win/win32.hpp"
 
 namespace brim {

@@ -22,7 +22,7 @@
 #include "localdock.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"
-#include "dock/ui.hpp"
+#include "dock/dock_state.hpp"
 
 namespace brim::test {
 namespace {

@@ -19,7 +19,9 @@
 #include "dock/mailbox.hpp"
 #include "dock/metrics.hpp"
 #include "dock/place.hpp"
-#include "dock/ui.hpp"
+#include "dock/context_menu.hpp"
+#include "dock/dock_state.hpp"
+#include "dock/panel.hpp"
 
 namespace brim::test {
 namespace {

@@ -28,7 +28,9 @@
 #include "dock/metrics.hpp"
 #include "dock/paint.hpp"
 #include "dock/tray.hpp"
-#include "dock/ui.hpp"
+#include "dock/context_menu.hpp"
+#include "dock/dock_state.hpp"
+#include "dock/panel.hpp"
 #include "dock/wifi.hpp"
 
 namespace brim::test {

@@ -17,7 +17,7 @@
 #include "dock/gpu.hpp"
 #include "harness.hpp"
 #include "localdock.hpp"
-#include "dock/ui.hpp"
+#include "dock/dock_state.hpp"
 
 namespace brim::test {
 namespace {

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/gauges.hpp"
+#include "dock/panel.hpp"
+#include "dock/window.hpp"
 #include "harness.hpp"
 
 namespace brim::test {

@@ -13,7 +13,7 @@
 
 #include "core/dock.hpp"
 #include "core/settings.hpp"
-#include "dock/ui.hpp"
+#include "dock/dock_state.hpp"
 
 namespace brim::test {
 

@@ -20,7 +20,7 @@
 #include "harness.hpp"
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
-#include "dock/ui.hpp"
+#include "dock/view.hpp"
 
 namespace brim::test {
 namespace {

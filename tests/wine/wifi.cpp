@@ -23,7 +23,7 @@
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"
 #include "dock/prompt.hpp"
-#include "dock/ui.hpp"
+#include "dock/dock_state.hpp"
 
 namespace brim::test {
 namespace {

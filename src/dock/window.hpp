@@ -1,20 +1,13 @@
-// The dock window: its class and procedure, and the dock made around it, installed and ended. The
-// state it holds (dock_state.hpp), its view (view.hpp), its placement (panel.hpp) and its context
-// menu (context_menu.hpp) come with it.
+// The dock window: its class, its procedure, and the dock made around it, installed in its slot
+// and ended.
 #pragma once
 
 #include <windows.h>
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
-#include "core/dock.hpp"
 #include "core/settings.hpp"
-#include "dock/context_menu.hpp"
 #include "dock/dock_state.hpp"
-#include "dock/panel.hpp"
-#include "dock/view.hpp"
 
 namespace brim {
 

@@ -1,0 +1,107 @@
+// The mouse on the dock: the core decides what a press hit, when it becomes a drag and what its
+// release does; this file follows the cursor, moves the window and applies the release.
+#include "dock/input.hpp"
+
+#include <windowsx.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "core/dock.hpp"
+#include "core/layout.hpp"
+#include "core/messages.hpp"
+#include "dock/panel.hpp"
+#include "dock/place.hpp"
+#include "dock/settings_file.hpp"
+#include "dock/view.hpp"
+
+namespace brim {
+namespace {
+
+// The end of a drag: the handle stays where it was dragged to (kept on a monitor) and that is
+// saved.
+void end_drag(DockState& s) {
+    store_position(s.settings, {true, s.placement.window.left + s.placement.handle.left,
+                                s.placement.window.top + s.placement.handle.top});
+    clamp_position(s.settings, s.scale);
+    save_settings(s.settings);
+    paint(s, true);
+}
+
+Hit hit_at(const DockState& s, LPARAM lparam) {
+    return hit_test(static_cast<float>(GET_X_LPARAM(lparam)),
+                    static_cast<float>(GET_Y_LPARAM(lparam)), s.placement.handle,
+                    s.placement.panel_valid, s.placement.panel, s.settings.flow, s.scale);
+}
+
+}  // namespace
+
+void on_mouse_move(DockState& s) {
+    s.last_interaction_ms = GetTickCount64();
+    if (s.press.kind == HitKind::nothing) return;
+    const auto cursor = cursor_position();
+    if (!cursor) return;
+    const std::int32_t dx = cursor->first - s.press.cursor_x;
+    const std::int32_t dy = cursor->second - s.press.cursor_y;
+    if (!s.press.dragging) {
+        if (!starts_drag(s.press, dx, dy, s.scale)) return;
+        s.press.dragging = true;
+    }
+    // The saved position follows the drag (it is written to the file at the release), so that a
+    // paint during the drag places the window where the user has it.
+    store_position(s.settings, {true, s.press.origin_x + dx, s.press.origin_y + dy});
+    Rect& window = s.placement.window;
+    const std::int32_t left = s.settings.x - s.placement.handle.left;
+    const std::int32_t top = s.settings.y - s.placement.handle.top;
+    window = {left, top, left + (window.right - window.left), top + (window.bottom - window.top)};
+    SetWindowPos(s.hwnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void on_button_down(DockState& s, LPARAM lparam) {
+    const Hit hit = hit_at(s, lparam);
+    if (hit.kind != HitKind::none) {
+        const auto cursor = cursor_position().value_or(std::pair{0, 0});
+        SetCapture(s.hwnd);
+        s.press = {hit.kind,
+                   hit.index,
+                   cursor.first,
+                   cursor.second,
+                   s.placement.window.left + s.placement.handle.left,
+                   s.placement.window.top + s.placement.handle.top,
+                   false};
+    }
+    s.last_interaction_ms = GetTickCount64();
+}
+
+void on_button_up(DockState& s, LPARAM lparam) {
+    const Press was = s.press;
+    s.press.kind = HitKind::nothing;
+    ReleaseCapture();
+    switch (release_action(was, hit_at(s, lparam), s.busy)) {
+        case ReleaseAction::nothing:
+            break;
+        case ReleaseAction::end_drag:
+            end_drag(s);
+            break;
+        case ReleaseAction::toggle_panel:
+            set_panel_open(s, !s.panel_open);
+            break;
+        case ReleaseAction::context_menu:
+            PostMessageW(s.hwnd, MSG_SHOW_MENU, 0, 0);
+            break;
+        case ReleaseAction::bluetooth_menu:
+            PostMessageW(s.hwnd, MSG_BLUETOOTH_MENU, 0, 0);
+            break;
+        case ReleaseAction::wifi_menu:
+            PostMessageW(s.hwnd, MSG_WIFI_MENU, 0, 0);
+            break;
+    }
+}
+
+void on_capture_lost(DockState& s) {
+    const Press was = s.press;
+    s.press.kind = HitKind::nothing;
+    if (was.kind != HitKind::nothing && was.dragging) end_drag(s);
+}
+
+}  // namespace brim
