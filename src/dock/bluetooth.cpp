@@ -1,6 +1,7 @@
 // Bluetooth on Windows: the Bluetooth API calls, their structures turned into core records, and
-// the two workers. Every radio handle and every search handle the API hands out is owned and
-// closed on every path, including a radio delivered by a radio search that reports failure.
+// the pairing that the pairing worker runs. Every radio handle and every search handle the API
+// hands out is owned and closed on every path, including a radio delivered by a radio search that
+// reports failure.
 #include "dock/bluetooth.hpp"
 
 #include <bluetoothapis.h>
@@ -8,14 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/worker.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"
-#include "dock/syscalls.hpp"
 
 namespace brim {
 
@@ -95,32 +94,6 @@ std::optional<std::string> pair_device(std::uint64_t address, HWND window) {
     return std::nullopt;
 }
 
-void post_job_end(HWND window, bool succeeded, std::string text) {
-    post_worker_result(window, std::make_unique<WorkerResult>(job_result(
-                                   succeeded, std::move(text), result_source::bluetooth)));
-}
-
-DWORD WINAPI scan_worker(void* parameter) {
-    const HWND window = static_cast<HWND>(parameter);
-    auto result = std::make_unique<WorkerResult>();
-    result->kind = result_kind::bluetooth_list;
-    result->source = result_source::bluetooth;
-    result->bluetooth_list = list_bluetooth_devices(true);
-    post_worker_result(window, std::move(result));
-    return 0;
-}
-
-struct PairingJob {
-    HWND window = nullptr;
-    BluetoothDevice device;
-};
-
-DWORD WINAPI pairing_worker(void* parameter) {
-    const std::unique_ptr<PairingJob> job(static_cast<PairingJob*>(parameter));
-    pair_bluetooth_device(job->device.name, job->device.address, job->device.paired, job->window);
-    return 0;
-}
-
 }  // namespace
 
 UniqueHandle first_bluetooth_radio() {
@@ -197,7 +170,7 @@ void pair_bluetooth_device(const std::string& name, std::uint64_t address, bool 
                            HWND window) {
     const std::optional<std::string> failure =
         paired ? enable_bluetooth_services(address) : pair_device(address, window);
-    post_job_end(window, !failure, failure ? *failure : name);
+    post_job_end(window, result_source::bluetooth, !failure, failure ? *failure : name);
 }
 
 BluetoothJob choose_bluetooth_job(HWND window, const BluetoothList& list, bool after_scan,
@@ -218,27 +191,6 @@ BluetoothJob choose_bluetooth_job(HWND window, const BluetoothList& list, bool a
             return {BluetoothJob::Kind::pair, list.devices[choice.device]};
     }
     return {};
-}
-
-void start_bluetooth_job(HWND window, BluetoothJob job) {
-    if (job.kind == BluetoothJob::Kind::scan) {
-        if (HANDLE thread = syscalls().create_thread(nullptr, 0, scan_worker, window, 0, nullptr)) {
-            CloseHandle(thread);
-        } else {
-            post_job_end(window, false, bluetooth_scan_not_started_text(GetLastError()));
-        }
-    } else if (job.kind == BluetoothJob::Kind::pair) {
-        auto data = std::make_unique<PairingJob>(PairingJob{window, std::move(job.device)});
-        if (HANDLE thread =
-                syscalls().create_thread(nullptr, 0, pairing_worker, data.get(), 0, nullptr)) {
-            data.release();  // the worker owns it now
-            CloseHandle(thread);
-        } else {
-            const DWORD error = GetLastError();
-            data.reset();
-            post_job_end(window, false, bluetooth_pairing_not_started_text(error));
-        }
-    }
 }
 
 void open_add_device_wizard() {

@@ -1,7 +1,7 @@
-// Bluetooth on Windows: the first local radio, the device list with or without an inquiry, the
-// scan and pairing workers, reconnecting a paired device by cycling its services, and the
-// Bluetooth quick menu's Win32 side. Every call opens the radio itself and closes it before it
-// returns, so any thread may list at any time.
+// Bluetooth on Windows: the first local radio, the device list with or without an inquiry,
+// pairing, reconnecting a paired device by cycling its services, and the Bluetooth quick menu's
+// choices. Every call opens the radio itself and closes it before it returns, so any thread may
+// list at any time.
 #pragma once
 
 #include <windows.h>
@@ -36,7 +36,7 @@ std::optional<std::string> enable_bluetooth_services(std::uint64_t address);
 void pair_bluetooth_device(const std::string& name, std::uint64_t address, bool paired,
                            HWND window);
 
-// A job picked from the Bluetooth menu.
+// A job picked from the Bluetooth menu, for the quick menus' job runner (quick_jobs.hpp).
 struct BluetoothJob {
     enum class Kind { none, scan, pair };
     Kind kind = Kind::none;
@@ -47,10 +47,6 @@ struct BluetoothJob {
 // device wizard itself, and returns the job to start. Runs the menu's modal loop.
 BluetoothJob choose_bluetooth_job(HWND window, const BluetoothList& list, bool after_scan,
                                   MenuAnchor anchor);
-
-// Starts the job's detached worker, which posts exactly one result to the window. When no thread
-// can be started, the job ends at once as a failed one, posted in the same way.
-void start_bluetooth_job(HWND window, BluetoothJob job);
 
 // The Windows Add a device wizard, DevicePairingWizard.exe from the system folder.
 void open_add_device_wizard();

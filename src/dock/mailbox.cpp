@@ -1,5 +1,7 @@
-// The dock window's mailboxes and the two calls with which workers hand their records over.
+// The dock window's mailboxes and the calls with which workers hand their records over.
 #include "dock/mailbox.hpp"
+
+#include <utility>
 
 #include "core/messages.hpp"
 
@@ -23,6 +25,11 @@ bool post_worker_result(HWND window, std::unique_ptr<WorkerResult> result) {
     // No message will come for it: the worker frees its own record.
     worker_results().withdraw(record);
     return false;
+}
+
+bool post_job_end(HWND window, DockButton source, bool succeeded, std::string text) {
+    return post_worker_result(
+        window, std::make_unique<WorkerResult>(job_result(succeeded, std::move(text), source)));
 }
 
 bool post_drive_report(HWND window, std::unique_ptr<DriveReport> report) {

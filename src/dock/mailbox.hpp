@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
+#include "core/button.hpp"
 #include "core/mailbox.hpp"
 #include "core/snapshot.hpp"
 #include "core/worker.hpp"
@@ -21,6 +23,10 @@ Mailbox<DriveReport>& drive_reports();
 // Puts the result in its mailbox and posts MSG_WORKER_RESULT to the window. False when the post
 // failed (the window is gone); the record is then taken back out and freed.
 bool post_worker_result(HWND window, std::unique_ptr<WorkerResult> result);
+
+// The end of a job of the dock button `source` (a success with the network or device name, or a
+// failure with the message for the user), posted as post_worker_result posts.
+bool post_job_end(HWND window, DockButton source, bool succeeded, std::string text);
 
 // Puts the report in its mailbox in place of any report not yet taken and posts MSG_DRIVE_REPORT.
 // False when the post failed; the mailbox is then emptied again.

@@ -1,38 +1,90 @@
-// The quick menus' jobs on the window's side: the menu over its button with the state given back
-// before its modal loop, busy while a job runs, and the end of a job (the connection flags read
-// again, a green or red flash, a failure's message box).
+// The quick menus' job runner. A job crosses from the menu to a worker thread and back as one
+// record through the mailbox; Wi-Fi and Bluetooth differ only in their lists, their choices (in
+// wifi.cpp and bluetooth.cpp) and what their workers run.
 #include "dock/quick_jobs.hpp"
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "core/menu.hpp"
 #include "core/refresh.hpp"
 #include "core/worker.hpp"
-#include "dock/bluetooth.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/mailbox.hpp"
+#include "dock/syscalls.hpp"
 #include "dock/view.hpp"
-#include "dock/wifi.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
-
 namespace {
 
-// A quick menu's job starts: its button shows busy. False when the state is in use, which drops
-// the choice.
-bool begin_quick_job(DockButton button) {
-    SlotUse<DockState> use{state_slot()};
-    if (!use) return false;
-    use->busy = true;
-    use->busy_button = button;
-    use->flash = false;
-    use->last_interaction_ms = GetTickCount64();
-    paint(*use, true);
-    return true;
+// ---- Workers ----
+
+// A worker thread's entry: the thread owns the data from its first step and runs the body on it.
+template <typename Data, void (*body)(Data&)>
+DWORD WINAPI worker_entry(void* parameter) {
+    const std::unique_ptr<Data> data(static_cast<Data*>(parameter));
+    body(*data);
+    return 0;
 }
+
+// Starts a detached thread that runs the body on the data. The data becomes the thread's once the
+// thread runs; when no thread starts it is freed here, and the system's error is the result
+// (nothing when the thread runs).
+template <typename Data, void (*body)(Data&)>
+std::optional<DWORD> start_worker(std::unique_ptr<Data> data) {
+    const UniqueHandle thread(
+        syscalls().create_thread(nullptr, 0, worker_entry<Data, body>, data.get(), 0, nullptr));
+    if (!thread) return GetLastError();
+    data.release();  // the thread's now
+    return std::nullopt;
+}
+
+// A scan: the list it makes (with a scan, so it takes seconds) goes to the window, whose menu
+// opens again with it.
+struct Scan {
+    HWND window = nullptr;
+    WorkerResult (*scanned)() = nullptr;
+};
+
+void run_scan(Scan& scan) {
+    post_worker_result(scan.window, std::make_unique<WorkerResult>(scan.scanned()));
+}
+
+WorkerResult scanned_networks() {
+    WorkerResult result{result_kind::wifi_list, {}, result_source::wifi, {}, {}};
+    result.wifi_list = list_wifi_networks(true);
+    return result;
+}
+
+WorkerResult scanned_devices() {
+    WorkerResult result{result_kind::bluetooth_list, {}, result_source::bluetooth, {}, {}};
+    result.bluetooth_list = list_bluetooth_devices(true);
+    return result;
+}
+
+struct Connection {
+    HWND window = nullptr;
+    WifiNetwork network;
+    std::optional<SecretText> password;
+};
+
+void run_connection(Connection& job) {
+    connect_wifi(job.network, job.password ? &*job.password : nullptr, job.window);
+}
+
+struct Pairing {
+    HWND window = nullptr;
+    BluetoothDevice device;
+};
+
+void run_pairing(Pairing& job) {
+    pair_bluetooth_device(job.device.name, job.device.address, job.device.paired, job.window);
+}
+
+// ---- Beginning and end ----
 
 // Where a quick menu opens: over its button while the panel is shown, else over the handle.
 MenuAnchor menu_anchor(const DockState& s, DockButton button) {
@@ -40,45 +92,66 @@ MenuAnchor menu_anchor(const DockState& s, DockButton button) {
                              s.placement.panel, s.settings.flow, s.scale, button);
 }
 
-// The Wi-Fi menu over its button, with the list a scan brought or else the system's cached list.
-// The state is given back before the menu's loop runs.
-void show_wifi_menu(HWND hwnd, std::optional<WifiList> scanned) {
-    MenuAnchor anchor;
-    if (SlotUse<DockState> use{state_slot()}) {
-        if (scanned) {
-            use->busy = false;
-            paint(*use, true);
-        }
-        anchor = menu_anchor(*use, DockButton::wifi);
-    }
-    const bool after_scan = scanned.has_value();
-    const WifiList list = scanned ? std::move(*scanned) : list_wifi_networks(false);
-    WifiJob job = choose_wifi_job(hwnd, list, after_scan, anchor);
-    if (job.kind == WifiJob::Kind::none || !begin_quick_job(DockButton::wifi)) return;
-    start_wifi_job(hwnd, std::move(job));
+// Starts the worker of a job of the button with the data; a thread that cannot start ends the
+// job as a failed one with the text for the system's error.
+template <typename Data, void (*body)(Data&)>
+void start_job(HWND hwnd, DockButton button, Data data, std::string (*not_started)(std::uint32_t)) {
+    if (const std::optional<DWORD> error =
+            start_worker<Data, body>(std::make_unique<Data>(std::move(data))))
+        post_job_end(hwnd, button, false, not_started(*error));
 }
 
-// The Bluetooth menu over its button, with the list a scan brought or else the devices Windows
-// knows. The state is given back before the menu's loop runs.
-void show_bluetooth_menu(HWND hwnd, std::optional<BluetoothList> scanned) {
+// A scan of the button's list: the networks in range for Wi-Fi, the devices nearby for Bluetooth.
+void start_scan(HWND hwnd, DockButton button) {
+    const bool wifi = button == DockButton::wifi;
+    start_job<Scan, run_scan>(hwnd, button, {hwnd, wifi ? scanned_networks : scanned_devices},
+                              wifi ? scan_not_started_text : bluetooth_scan_not_started_text);
+}
+
+// A job chosen from the button's menu begins: the button shows busy, then the job's worker
+// starts. A choice of no job, or one that finds the state in use, begins nothing.
+template <typename Job>
+void begin_job(HWND hwnd, DockButton button, Job job) {
+    if (job.kind == Job::Kind::none) return;
+    {
+        SlotUse<DockState> use{state_slot()};
+        if (!use) return;
+        use->busy = true;
+        use->busy_button = button;
+        use->flash = false;
+        use->last_interaction_ms = GetTickCount64();
+        paint(*use, true);
+    }
+    start_quick_job(hwnd, std::move(job));
+}
+
+// The quick menu over its button, with the list a scan brought (in the record) or else the one
+// the system has now, and the job chosen from it begun. The state is given back before the menu's
+// loop runs.
+void show_menu(HWND hwnd, DockButton menu, std::unique_ptr<WorkerResult> scanned) {
     MenuAnchor anchor;
     if (SlotUse<DockState> use{state_slot()}) {
         if (scanned) {
             use->busy = false;
             paint(*use, true);
         }
-        anchor = menu_anchor(*use, DockButton::bluetooth);
+        anchor = menu_anchor(*use, menu);
     }
-    const bool after_scan = scanned.has_value();
-    const BluetoothList list = scanned ? std::move(*scanned) : list_bluetooth_devices(false);
-    BluetoothJob job = choose_bluetooth_job(hwnd, list, after_scan, anchor);
-    if (job.kind == BluetoothJob::Kind::none || !begin_quick_job(DockButton::bluetooth)) return;
-    start_bluetooth_job(hwnd, std::move(job));
+    const bool after_scan = scanned != nullptr;
+    if (menu == DockButton::wifi) {
+        const WifiList list =
+            after_scan ? std::move(scanned->wifi_list) : list_wifi_networks(false);
+        begin_job(hwnd, menu, choose_wifi_job(hwnd, list, after_scan, anchor));
+    } else {
+        const BluetoothList list =
+            after_scan ? std::move(scanned->bluetooth_list) : list_bluetooth_devices(false);
+        begin_job(hwnd, menu, choose_bluetooth_job(hwnd, list, after_scan, anchor));
+    }
 }
 
 // The end of a job: busy cleared, the connection flags read again at once, the job's button
 // flashing green or red. False when the state was not free.
-bool finish_job(const WorkerResult& result) {
+bool end_job(const WorkerResult& result) {
     SlotUse<DockState> use{state_slot()};
     if (!use) return false;
     DockState& s = *use;
@@ -97,25 +170,40 @@ bool finish_job(const WorkerResult& result) {
 
 }  // namespace
 
-void show_wifi_menu(HWND hwnd) {
-    show_wifi_menu(hwnd, std::nullopt);
+void show_quick_menu(HWND hwnd, DockButton menu) {
+    show_menu(hwnd, menu, nullptr);
 }
 
-void show_bluetooth_menu(HWND hwnd) {
-    show_bluetooth_menu(hwnd, std::nullopt);
+void start_quick_job(HWND hwnd, WifiJob job) {
+    if (job.kind == WifiJob::Kind::scan) {
+        start_scan(hwnd, DockButton::wifi);
+    } else if (job.kind == WifiJob::Kind::connect) {
+        start_job<Connection, run_connection>(
+            hwnd, DockButton::wifi, {hwnd, std::move(job.network), std::move(job.password)},
+            connect_not_started_text);
+    }
+}
+
+void start_quick_job(HWND hwnd, BluetoothJob job) {
+    if (job.kind == BluetoothJob::Kind::scan) {
+        start_scan(hwnd, DockButton::bluetooth);
+    } else if (job.kind == BluetoothJob::Kind::pair) {
+        start_job<Pairing, run_pairing>(hwnd, DockButton::bluetooth, {hwnd, std::move(job.device)},
+                                        bluetooth_pairing_not_started_text);
+    }
 }
 
 void take_worker_results(HWND hwnd) {
     while (std::unique_ptr<WorkerResult> result = worker_results().take()) {
-        if (result->kind == result_kind::bluetooth_list) {
-            show_bluetooth_menu(hwnd, std::move(result->bluetooth_list));
-            continue;
-        }
         if (result->kind == result_kind::wifi_list) {
-            show_wifi_menu(hwnd, std::move(result->wifi_list));
+            show_menu(hwnd, DockButton::wifi, std::move(result));
             continue;
         }
-        if (!finish_job(*result)) {
+        if (result->kind == result_kind::bluetooth_list) {
+            show_menu(hwnd, DockButton::bluetooth, std::move(result));
+            continue;
+        }
+        if (!end_job(*result)) {
             worker_results().put_back(std::move(result));
             return;
         }

@@ -1,13 +1,13 @@
-// Wi-Fi on Windows: the WLAN API calls, their structures turned into core records, and the two
-// workers. Every client handle and every list the API hands out is owned and released on every
-// path; the passphrase and the profile that carries it live only in secret buffers.
+// Wi-Fi on Windows: the WLAN API calls, their structures turned into core records, and the
+// joining that the connect worker runs. Every client handle and every list the API hands out is
+// owned and released on every path; the passphrase and the profile that carries it live only in
+// secret buffers.
 #include "dock/wifi.hpp"
 
 #include <shellapi.h>
 #include <wlanapi.h>
 
 #include <cstddef>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,7 +15,6 @@
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"
 #include "dock/prompt.hpp"
-#include "dock/syscalls.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
@@ -103,33 +102,6 @@ WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
                                 [](std::uint32_t ms) { Sleep(ms); }, network, password != nullptr);
 }
 
-void post_job_end(HWND window, bool succeeded, std::string text) {
-    post_worker_result(window, std::make_unique<WorkerResult>(
-                                   job_result(succeeded, std::move(text), result_source::wifi)));
-}
-
-DWORD WINAPI scan_worker(void* parameter) {
-    const HWND window = static_cast<HWND>(parameter);
-    auto result = std::make_unique<WorkerResult>();
-    result->kind = result_kind::wifi_list;
-    result->source = result_source::wifi;
-    result->wifi_list = list_wifi_networks(true);
-    post_worker_result(window, std::move(result));
-    return 0;
-}
-
-struct ConnectJob {
-    HWND window = nullptr;
-    WifiNetwork network;
-    std::optional<SecretText> password;
-};
-
-DWORD WINAPI connect_worker(void* parameter) {
-    std::unique_ptr<ConnectJob> job(static_cast<ConnectJob*>(parameter));
-    connect_wifi(job->network, job->password ? &*job->password : nullptr, job->window);
-    return 0;
-}
-
 }  // namespace
 
 std::optional<WifiClient> open_wifi_client() {
@@ -176,7 +148,7 @@ bool wifi_network_connected() {
 
 void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND window) {
     WifiConnectEnd end = join(network, password);
-    post_job_end(window, end.connected, std::move(end.text));
+    post_job_end(window, result_source::wifi, end.connected, std::move(end.text));
 }
 
 WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor) {
@@ -204,28 +176,6 @@ WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, Menu
         }
     }
     return {};
-}
-
-void start_wifi_job(HWND window, WifiJob job) {
-    if (job.kind == WifiJob::Kind::scan) {
-        if (HANDLE thread = syscalls().create_thread(nullptr, 0, scan_worker, window, 0, nullptr)) {
-            CloseHandle(thread);
-        } else {
-            post_job_end(window, false, scan_not_started_text(GetLastError()));
-        }
-    } else if (job.kind == WifiJob::Kind::connect) {
-        auto data = std::make_unique<ConnectJob>(
-            ConnectJob{window, std::move(job.network), std::move(job.password)});
-        if (HANDLE thread =
-                syscalls().create_thread(nullptr, 0, connect_worker, data.get(), 0, nullptr)) {
-            data.release();  // the worker owns it now
-            CloseHandle(thread);
-        } else {
-            const DWORD error = GetLastError();
-            data.reset();
-            post_job_end(window, false, connect_not_started_text(error));
-        }
-    }
 }
 
 void open_windows_network_list() {

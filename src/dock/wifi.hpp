@@ -1,6 +1,6 @@
-// Wi-Fi on Windows: the WLAN client and the network list, the scan and connect workers, the Wi-Fi
-// quick menu's Win32 side and the Windows pages it opens. Every call opens its own client handle
-// and closes it before it returns, so any thread may list at any time.
+// Wi-Fi on Windows: the WLAN client and the network list, joining a network, the Wi-Fi quick
+// menu's choices and the Windows pages it opens. Every call opens its own client handle and
+// closes it before it returns, so any thread may list at any time.
 #pragma once
 
 #include <windows.h>
@@ -37,7 +37,7 @@ bool wifi_network_connected();
 // one), waits for the connection and posts the one result to the window.
 void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND window);
 
-// A job picked from the Wi-Fi menu.
+// A job picked from the Wi-Fi menu, for the quick menus' job runner (quick_jobs.hpp).
 struct WifiJob {
     enum class Kind { none, scan, connect };
     Kind kind = Kind::none;
@@ -49,10 +49,6 @@ struct WifiJob {
 // pages itself, asks for a password when the network needs one, and returns the job to start.
 // Runs the menu's and the prompt's modal loops.
 WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor);
-
-// Starts the job's detached worker, which posts exactly one result to the window. When no thread
-// can be started, the job ends at once as a failed one, posted in the same way.
-void start_wifi_job(HWND window, WifiJob job);
 
 // The Windows list of available networks, and the location page of the privacy settings.
 void open_windows_network_list();

@@ -27,6 +27,7 @@
 #include "dock/drives.hpp"
 #include "dock/metrics.hpp"
 #include "dock/paint.hpp"
+#include "dock/quick_jobs.hpp"
 #include "dock/tray.hpp"
 #include "dock/context_menu.hpp"
 #include "dock/dock_state.hpp"
@@ -484,26 +485,26 @@ TEST(Faults, AQuickMenuJobWhoseThreadCannotStartEndsAsOneFailedResult) {
     } cases[] = {
         {"Wi-Fi scan",
          [](HWND w) {
-             start_wifi_job(w, {WifiJob::Kind::scan, {}, std::nullopt});
+             start_quick_job(w, {WifiJob::Kind::scan, {}, std::nullopt});
          },
          result_source::wifi, scan_not_started_text(ERROR_NOT_ENOUGH_MEMORY), false},
         {"Wi-Fi connection",
          [](HWND w) {
              WifiNetwork network;
              network.ssid = "Home";
-             start_wifi_job(w, {WifiJob::Kind::connect, network, std::nullopt});
+             start_quick_job(w, {WifiJob::Kind::connect, network, std::nullopt});
          },
          result_source::wifi, connect_not_started_text(ERROR_NOT_ENOUGH_MEMORY), true},
         {"Bluetooth scan",
          [](HWND w) {
-             start_bluetooth_job(w, {BluetoothJob::Kind::scan, {}});
+             start_quick_job(w, {BluetoothJob::Kind::scan, {}});
          },
          result_source::bluetooth, bluetooth_scan_not_started_text(ERROR_NOT_ENOUGH_MEMORY), false},
         {"Bluetooth pairing",
          [](HWND w) {
              BluetoothDevice device;
              device.name = "Headphones";
-             start_bluetooth_job(w, {BluetoothJob::Kind::pair, device});
+             start_quick_job(w, {BluetoothJob::Kind::pair, device});
          },
          result_source::bluetooth, bluetooth_pairing_not_started_text(ERROR_NOT_ENOUGH_MEMORY),
          true},

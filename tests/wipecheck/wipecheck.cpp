@@ -17,6 +17,7 @@
 #include "core/worker.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/prompt.hpp"
+#include "dock/quick_jobs.hpp"
 #include "dock/wifi.hpp"
 
 namespace {
@@ -104,7 +105,7 @@ std::unique_ptr<brim::WorkerResult> join_once(HWND owner) {
     brim::WifiNetwork network{ssid, {ssid.begin(), ssid.end()}, std::nullopt,
                               52,   brim::dot11::auth_rsna_psk, brim::dot11::cipher_ccmp,
                               false};
-    brim::start_wifi_job(owner, {brim::WifiJob::Kind::connect, network, std::move(password)});
+    brim::start_quick_job(owner, {brim::WifiJob::Kind::connect, network, std::move(password)});
     const ULONGLONG until = GetTickCount64() + 40000;
     while (GetTickCount64() < until) {
         if (auto result = brim::worker_results().take()) return result;

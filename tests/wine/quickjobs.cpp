@@ -1,0 +1,112 @@
+// The quick menus' job runner inside the test program: a worker's thread held back at its start,
+// so that what the runner keeps of the thread and what it hands to it can be seen before the
+// thread runs and what the thread does with them after; and the end of a job in the in-process
+// dock.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "allocations.hpp"
+#include "core/bluetooth.hpp"
+#include "core/messages.hpp"
+#include "core/refresh.hpp"
+#include "core/worker.hpp"
+#include "dock/dock_state.hpp"
+#include "dock/mailbox.hpp"
+#include "dock/metrics.hpp"
+#include "dock/quick_jobs.hpp"
+#include "dock/syscalls.hpp"
+#include "localdock.hpp"
+#include "win/win32.hpp"
+
+namespace brim::test {
+namespace {
+
+// CreateThread in the table of system calls, for the life of this object, made so that the
+// thread starts suspended and the test holds a handle of its own to it.
+struct HeldThreads {
+    static inline HANDLE given = nullptr;  // the handle the caller got
+    static inline HANDLE own = nullptr;    // the test's own, to the same thread
+    static inline void* parameter = nullptr;
+
+    static HANDLE WINAPI create(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
+                                LPTHREAD_START_ROUTINE start, LPVOID p, DWORD flags, LPDWORD id) {
+        parameter = p;
+        given = CreateThread(security, stack, start, p, flags | CREATE_SUSPENDED, id);
+        if (given)
+            DuplicateHandle(GetCurrentProcess(), given, GetCurrentProcess(), &own, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS);
+        return given;
+    }
+
+    HeldThreads() {
+        given = own = nullptr;
+        parameter = nullptr;
+        syscalls().create_thread = create;
+    }
+    ~HeldThreads() { syscalls().create_thread = Syscalls{}.create_thread; }
+    HeldThreads(const HeldThreads&) = delete;
+    HeldThreads& operator=(const HeldThreads&) = delete;
+};
+
+TEST(QuickJobs, AStartedWorkerLeavesNoThreadHandleAndItsRecordToTheThread) {
+    worker_results().clear();
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    BluetoothDevice device;
+    device.name = "Headset";
+    device.address = 0xA1;
+    device.paired = true;  // with Wine's own library: no radio, and so a failed job at once
+    UniqueHandle thread;
+    {
+        HeldThreads threads;
+        forget_freed();
+        start_quick_job(window, {BluetoothJob::Kind::pair, device});
+        thread = UniqueHandle(HeldThreads::own);
+    }
+    ASSERT_TRUE(thread);
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(HeldThreads::given, &flags))
+        << "the runner keeps no handle of the thread it started";
+    EXPECT_FALSE(was_freed(HeldThreads::parameter)) << "the job's record is the thread's";
+    EXPECT_TRUE(worker_results().empty()) << "the job ends only when its thread runs";
+
+    ResumeThread(thread.get());
+    ASSERT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(was_freed(HeldThreads::parameter)) << "the thread frees the record at its end";
+    const std::unique_ptr<WorkerResult> result = worker_results().take();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->kind, result_kind::failed);
+    EXPECT_EQ(result->source, result_source::bluetooth);
+    EXPECT_EQ(result->text, bluetooth_error_text(BluetoothListError::no_radio));
+    EXPECT_EQ(worker_results().take(), nullptr) << "and only one record";
+    DestroyWindow(window);
+}
+
+// A pairing that connected shows its blue ring at once: the end of a job reads the connection
+// flags again instead of waiting for the slow readings' next turn.
+TEST(QuickJobs, TheEndOfAJobReadsTheConnectionFlagsAgainAtOnce) {
+    MetricReaders readers = system_readers();
+    bool connected = false;
+    readers.bluetooth_connected = [&] { return connected; };
+    LocalDock dock(pinned_at(900, 500), L"quickjobs");
+    ASSERT_NE(dock.hwnd, nullptr);
+    DockState& s = dock.state();
+    s.readers = &readers;
+    s.metrics.bluetooth_connected = false;
+    s.metrics.last_slow_ms = GetTickCount64();  // the slow readings were just taken
+    s.busy = true;
+    s.busy_button = result_source::bluetooth;
+
+    connected = true;
+    worker_results().put(
+        std::make_unique<WorkerResult>(job_result(true, "Headset", result_source::bluetooth)));
+    SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
+    EXPECT_FALSE(s.busy);
+    EXPECT_TRUE(s.metrics.bluetooth_connected) << "read again at the end of the job";
+}
+
+}  // namespace
+}  // namespace brim::test
