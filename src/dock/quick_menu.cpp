@@ -76,8 +76,9 @@ void launch(const std::wstring& path, std::wstring_view argument) {
     if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // The program runs on by itself; neither of its handles is kept.
+    const UniqueHandle thread(process.hThread);
+    const UniqueHandle program(process.hProcess);
 }
 
 }  // namespace brim
