@@ -21,10 +21,11 @@ std::optional<std::wstring> settings_path() {
 
 namespace {
 
-WriteObserver write_observer = nullptr;
+WriteHook write_hook = nullptr;
 
-void reached(WritePoint point) {
-    if (write_observer) write_observer(point);
+// Whether the write goes on past this point: a test's hook may make it fail there.
+bool goes_on(WritePoint point) {
+    return !write_hook || write_hook(point) == WriteVerdict::go_on;
 }
 
 std::optional<std::string> read_whole_file(const std::wstring& path) {
@@ -59,49 +60,38 @@ bool write_all(HANDLE file, std::string_view bytes) {
         }
         if (written == 0) return false;
         bytes.remove_prefix(written);
-        if (!bytes.empty()) reached(WritePoint::part_written);
+        if (!bytes.empty() && !goes_on(WritePoint::part_written)) return false;
     }
     return true;
 }
 
 // The new text in a temporary file, flushed to the disk and closed; false at the first failure.
-bool write_temp(const std::wstring& temp, std::string_view bytes, WriteStep fail_at) {
-    reached(WritePoint::before_create);
-    if (fail_at == WriteStep::create_temp) return false;
+bool write_temp(const std::wstring& temp, std::string_view bytes) {
+    if (!goes_on(WritePoint::before_create)) return false;
     UniqueHandle file = owned_file(CreateFileW(
         temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    reached(WritePoint::created);
-    if (fail_at == WriteStep::write) {
-        // A disk that fails half-way leaves part of the text behind.
-        write_all(file.get(), bytes.substr(0, bytes.size() / 2));
-        return false;
-    }
-    if (!write_all(file.get(), bytes)) return false;
-    reached(WritePoint::written);
-    if (fail_at == WriteStep::flush || !FlushFileBuffers(file.get())) return false;
-    reached(WritePoint::flushed);
-    if (fail_at == WriteStep::close) return false;
+    if (!file || !goes_on(WritePoint::created)) return false;
+    if (!write_all(file.get(), bytes) || !goes_on(WritePoint::written)) return false;
+    if (!FlushFileBuffers(file.get()) || !goes_on(WritePoint::flushed)) return false;
     if (!CloseHandle(file.release())) return false;
-    reached(WritePoint::closed);
-    return true;
+    return goes_on(WritePoint::closed);
 }
 
 // The temporary file moved over path in one step, written through to the disk.
 bool replace_with(const std::wstring& temp, const std::wstring& path) {
-    reached(WritePoint::replacing);
+    if (!goes_on(WritePoint::replacing)) return false;
     if (!MoveFileExW(temp.c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return false;
-    reached(WritePoint::replaced);
+    if (write_hook) write_hook(WritePoint::replaced);  // done: nothing is left to fail
     return true;
 }
 
 }  // namespace
 
-void set_write_observer(WriteObserver observer) {
-    write_observer = observer;
+void set_write_hook(WriteHook hook) {
+    write_hook = hook;
 }
 
 bool create_folders(const std::wstring& folder) {
@@ -114,10 +104,9 @@ bool create_folders(const std::wstring& folder) {
     return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-bool write_file_replacing(const std::wstring& path, std::string_view bytes, WriteStep fail_at) {
+bool write_file_replacing(const std::wstring& path, std::string_view bytes) {
     const std::wstring temp = path + L".new";
-    const bool ok = write_temp(temp, bytes, fail_at) && fail_at != WriteStep::replace &&
-                    replace_with(temp, path);
+    const bool ok = write_temp(temp, bytes) && replace_with(temp, path);
     if (!ok) DeleteFileW(temp.c_str());
     return ok;
 }

@@ -18,9 +18,6 @@ Settings load_settings();
 // Writes the whole file; a failure is silent and leaves the old file as it was.
 void save_settings(const Settings& settings);
 
-// The steps of a replacing write, named so that a test can make any one of them fail.
-enum class WriteStep { none, create_temp, write, flush, close, replace };
-
 // The points a replacing write passes, in order. part_written comes after each piece of the text
 // that leaves more to write.
 enum class WritePoint {
@@ -34,16 +31,19 @@ enum class WritePoint {
     replaced
 };
 
+// What a write does at a point: goes on, or fails there as the system call after it would fail.
+enum class WriteVerdict { go_on, fail };
+
 // Called at each point of every replacing write, so that a test can end the process there as a
-// crash would; the program never sets it. nullptr removes it.
-using WriteObserver = void (*)(WritePoint);
-void set_write_observer(WriteObserver observer);
+// crash would, or make the write fail there as a full or broken disk would. At replaced the write
+// is done, and the answer changes nothing. The program never sets it; nullptr removes it.
+using WriteHook = WriteVerdict (*)(WritePoint);
+void set_write_hook(WriteHook hook);
 
 // Writes bytes to a temporary file beside path, flushes it to disk and moves it over path in one
 // step, so that path always holds either the old text or the new one, whole. A failure removes the
-// temporary file and leaves path untouched. fail_at makes that step fail as a test of the cleanup.
-bool write_file_replacing(const std::wstring& path, std::string_view bytes,
-                          WriteStep fail_at = WriteStep::none);
+// temporary file and leaves path untouched.
+bool write_file_replacing(const std::wstring& path, std::string_view bytes);
 
 // Creates the folder and every missing folder above it; true when it exists afterwards.
 bool create_folders(const std::wstring& folder);

@@ -2,6 +2,9 @@
 // at any step leaves the old file or the new one, whole, and no temporary file behind.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "dock/settings_file.hpp"
 #include "harness.hpp"
 
@@ -53,16 +56,63 @@ TEST(SettingsFile, WithoutAppDataNothingIsReadOrWritten) {
     }
 }
 
+// Where the hook below makes the save fail, whether the save came there, and what the temporary
+// file held when it did.
+WritePoint fail_point = WritePoint::before_create;
+std::wstring temp_path;
+bool failed = false;
+std::optional<std::string> temp_at_failure;
+
+WriteVerdict fail_at_point(WritePoint point) {
+    if (point != fail_point) return WriteVerdict::go_on;
+    failed = true;
+    temp_at_failure = read_file(temp_path);
+    return WriteVerdict::fail;
+}
+
 TEST(SettingsFile, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
     const std::string old_text = "x=1\ny=2\npinned=1\ntopmost=1\nflow=ltr\nhidden=cpu\n";
-    const std::string new_text = "pinned=0\ntopmost=0\nflow=vertical\nhidden=\n";
-    for (WriteStep step : {WriteStep::create_temp, WriteStep::write, WriteStep::flush,
-                           WriteStep::close, WriteStep::replace}) {
-        SCOPED_TRACE(static_cast<int>(step));
+    // More than one write of the save, so that a disk failing between two writes leaves a part.
+    std::string new_text = "pinned=0\ntopmost=0\nflow=vertical\nhidden=drive0";
+    for (int i = 1; new_text.size() <= (1u << 20) + 1000; ++i)
+        new_text += ",drive" + std::to_string(i);
+    new_text += "\n";
+    // Each point the save can fail at, and what the failing step leaves for the cleanup to remove:
+    // nothing, an empty file, the start of the new text, or all of it.
+    const struct {
+        WritePoint at;
+        std::size_t left_min, left_max;
+    } cases[] = {
+        {WritePoint::before_create, 0, 0},
+        {WritePoint::created, 0, 0},
+        {WritePoint::part_written, 1, new_text.size() - 1},
+        {WritePoint::written, new_text.size(), new_text.size()},
+        {WritePoint::flushed, new_text.size(), new_text.size()},
+        {WritePoint::closed, new_text.size(), new_text.size()},
+        {WritePoint::replacing, new_text.size(), new_text.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.at));
         const std::wstring path = fresh_folder(L"save") + L"\\dock.ini";
         ASSERT_TRUE(write_file(path, old_text));
-        EXPECT_FALSE(write_file_replacing(path, new_text, step));
-        EXPECT_EQ(read_file(path), old_text);
+        fail_point = c.at;
+        temp_path = path + L".new";
+        failed = false;
+        temp_at_failure.reset();
+        set_write_hook(fail_at_point);
+        EXPECT_FALSE(write_file_replacing(path, new_text));
+        set_write_hook(nullptr);
+        ASSERT_TRUE(failed) << "the save never came to its point";
+        if (c.at == WritePoint::before_create) {
+            EXPECT_FALSE(temp_at_failure) << "a temporary file before it was created";
+        } else {
+            ASSERT_TRUE(temp_at_failure) << "no temporary file where the save failed";
+            EXPECT_TRUE(new_text.starts_with(*temp_at_failure) &&
+                        temp_at_failure->size() >= c.left_min &&
+                        temp_at_failure->size() <= c.left_max)
+                << "the temporary file held " << temp_at_failure->size() << " bytes";
+        }
+        EXPECT_TRUE(read_file(path) == old_text) << "the old file is not whole";
         EXPECT_FALSE(exists(path + L".new"));
     }
 }

@@ -70,8 +70,9 @@ constexpr Point points[] = {
 
 WritePoint kill_point = WritePoint::before_create;
 
-void die_at_kill_point(WritePoint point) {
+WriteVerdict die_at_kill_point(WritePoint point) {
     if (point == kill_point) TerminateProcess(GetCurrentProcess(), killed_code);
+    return WriteVerdict::go_on;
 }
 
 // The child: saves the new settings and is killed at the point its command line names. It only
@@ -87,9 +88,9 @@ TEST(SettingsKill, DISABLED_ChildSavesUntilKilled) {
         if (name == p.name) found = &p;
     ASSERT_NE(found, nullptr) << narrow(name);
     kill_point = found->point;
-    set_write_observer(die_at_kill_point);
+    set_write_hook(die_at_kill_point);
     save_settings(new_settings());
-    set_write_observer(nullptr);
+    set_write_hook(nullptr);
     FAIL() << "the save never reached " << narrow(found->name);
 }
 
