@@ -1,9 +1,12 @@
 # The soak's driver (tools/soak): a Windows program that starts the dock beside the stand-in Wi-Fi
 # and Bluetooth libraries and the CPU temperature service, works them for as long as it is told,
-# samples both processes and judges their growth. It uses the Wine tests' harness; it is run on
+# samples both processes and judges their growth. It uses the Wine tests' helpers; it is run on
 # demand, never as a test.
+set(wine_support ${CMAKE_SOURCE_DIR}/tests/wine/support)
 add_executable(soak_driver ${CMAKE_SOURCE_DIR}/tests/soak/soak.cpp
-                           ${CMAKE_SOURCE_DIR}/tests/wine/harness.cpp
+                           ${wine_support}/files.cpp ${wine_support}/processes.cpp
+                           ${wine_support}/windows.cpp ${wine_support}/dock.cpp
+                           ${wine_support}/service.cpp
                            ${CMAKE_SOURCE_DIR}/tests/wine/standin.cpp)
 target_include_directories(soak_driver PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(soak_driver PRIVATE brim_dock psapi)

@@ -28,7 +28,11 @@
 #include "core/dock.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
+#include "support/windows.hpp"
+#include "support/dock.hpp"
+#include "support/service.hpp"
 #include "standin.hpp"
 
 namespace brim::soak {

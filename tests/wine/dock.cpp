@@ -10,7 +10,11 @@
 #include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "core/settings.hpp"
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
+#include "support/windows.hpp"
+#include "support/dock.hpp"
+#include "support/pictures.hpp"
 
 #include <shellapi.h>
 

@@ -15,7 +15,11 @@
 #include "core/gauges.hpp"
 #include "core/messages.hpp"
 #include "dock/gpu.hpp"
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
+#include "support/windows.hpp"
+#include "support/dock.hpp"
+#include "support/pictures.hpp"
 #include "localdock.hpp"
 #include "dock/dock_state.hpp"
 

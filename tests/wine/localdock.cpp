@@ -6,7 +6,8 @@
 #include "core/gauges.hpp"
 #include "dock/panel.hpp"
 #include "dock/window.hpp"
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/windows.hpp"
 
 namespace brim::test {
 

@@ -13,10 +13,10 @@
 #include "core/labels.hpp"
 #include "core/messages.hpp"
 #include "core/text.hpp"
-#include "harness.hpp"
+#include "support/processes.hpp"
+#include "support/windows.hpp"
 #include "dock/drives.hpp"
 #include "dock/metrics.hpp"
-#include "harness.hpp"
 #include "dock/mailbox.hpp"
 
 namespace brim::test {

@@ -12,6 +12,11 @@
 #include "core/names.hpp"
 #include "core/wifi.hpp"
 #include "standin.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
+#include "support/windows.hpp"
+#include "support/dock.hpp"
+#include "support/service.hpp"
 
 namespace brim::test {
 namespace {

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
 
 namespace brim::test {
 

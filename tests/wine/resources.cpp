@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/pictures.hpp"
+#include "win/win32.hpp"
 
 namespace brim::test {
 namespace {

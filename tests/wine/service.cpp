@@ -20,7 +20,9 @@
 #include "service/serve.hpp"
 #include "core/names.hpp"
 #include "core/wire.hpp"
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
+#include "support/service.hpp"
 #include "dock/metrics.hpp"
 
 namespace brim::test {

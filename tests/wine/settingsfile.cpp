@@ -6,7 +6,8 @@
 #include <string>
 
 #include "dock/settings_file.hpp"
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
 
 namespace brim::test {
 namespace {

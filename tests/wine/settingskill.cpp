@@ -10,7 +10,9 @@
 #include <string>
 
 #include "dock/settings_file.hpp"
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
+#include "support/dock.hpp"
 
 namespace brim::test {
 namespace {

@@ -6,6 +6,10 @@
 #include <sstream>
 
 #include "core/layout.hpp"
+#include "support/dock.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
+#include "support/windows.hpp"
 
 namespace brim::test {
 namespace {

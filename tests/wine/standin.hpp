@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core/button.hpp"
-#include "harness.hpp"
+#include "support/processes.hpp"
+#include "support/windows.hpp"
 
 namespace brim::test {
 

@@ -6,7 +6,10 @@
 
 #include "core/layout.hpp"
 #include "core/settings.hpp"
-#include "harness.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
+#include "support/windows.hpp"
+#include "support/dock.hpp"
 #include "dock/place.hpp"
 #include "probe.hpp"
 

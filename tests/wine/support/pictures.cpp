@@ -1,0 +1,52 @@
+// Pictures for the Wine tests.
+#include "support/pictures.hpp"
+
+#include <cstddef>
+
+namespace brim::test {
+
+BITMAPINFO top_down_32bit(std::int32_t width, std::int32_t height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+DibCanvas::DibCanvas(std::int32_t w, std::int32_t h)
+    : dc(CreateCompatibleDC(nullptr)), width(w), height(h) {
+    const BITMAPINFO info = top_down_32bit(w, h);
+    void* pixels = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (!bitmap) return;
+    bits = static_cast<std::uint32_t*>(pixels);
+    previous_ = SelectObject(dc, bitmap);
+}
+
+DibCanvas::~DibCanvas() {
+    if (previous_) SelectObject(dc, previous_);
+    if (bitmap) DeleteObject(bitmap);
+    if (dc) DeleteDC(dc);
+}
+
+Image capture_screen(const Rect& r) {
+    Image image;
+    image.width = r.right - r.left;
+    image.height = r.bottom - r.top;
+    DibCanvas canvas(image.width, image.height);
+    if (!canvas) return image;
+    HDC screen = GetDC(nullptr);
+    BitBlt(canvas.dc, 0, 0, image.width, image.height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    image.words.assign(canvas.bits,
+                       canvas.bits + static_cast<std::size_t>(image.width) * image.height);
+    for (std::uint32_t& w : image.words)
+        w = 0xFF000000u | (w & 0xFFFFFFu);
+    return image;
+}
+
+}  // namespace brim::test

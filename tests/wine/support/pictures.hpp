@@ -1,0 +1,38 @@
+// Pictures for the Wine tests: 32-bit bitmaps to draw into and read back, the screen's pixels, and
+// screenshots kept as PNG files to look at.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "png/png.hpp"
+#include "core/geometry.hpp"
+
+namespace brim::test {
+
+// The header of a 32-bit top-down bitmap: rows from the top, one 0x00RRGGBB word a pixel.
+BITMAPINFO top_down_32bit(std::int32_t width, std::int32_t height);
+
+// A memory device context that draws into a 32-bit top-down DIB section of its own.
+struct DibCanvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    std::uint32_t* bits = nullptr;  // width * height words; read them after GdiFlush
+    std::int32_t width = 0, height = 0;
+
+    DibCanvas(std::int32_t w, std::int32_t h);
+    ~DibCanvas();
+    DibCanvas(const DibCanvas&) = delete;
+    DibCanvas& operator=(const DibCanvas&) = delete;
+    explicit operator bool() const { return bits != nullptr; }
+
+private:
+    HGDIOBJ previous_ = nullptr;
+};
+
+// The screen's pixels in a rectangle (screen coordinates), as opaque 0xFFRRGGBB words.
+Image capture_screen(const Rect& r);
+
+}  // namespace brim::test
