@@ -6,8 +6,7 @@ set(wine_support ${CMAKE_SOURCE_DIR}/tests/wine/support)
 add_executable(soak_driver ${CMAKE_SOURCE_DIR}/tests/soak/soak.cpp
                            ${wine_support}/files.cpp ${wine_support}/processes.cpp
                            ${wine_support}/windows.cpp ${wine_support}/dock.cpp
-                           ${wine_support}/service.cpp
-                           ${CMAKE_SOURCE_DIR}/tests/wine/standin.cpp)
+                           ${wine_support}/service.cpp ${wine_support}/standin_dock.cpp)
 target_include_directories(soak_driver PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(soak_driver PRIVATE brim_dock psapi)
 if(MINGW)

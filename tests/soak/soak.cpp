@@ -33,7 +33,7 @@
 #include "support/windows.hpp"
 #include "support/dock.hpp"
 #include "support/service.hpp"
-#include "standin.hpp"
+#include "support/standin_dock.hpp"
 
 namespace brim::soak {
 namespace {

@@ -21,7 +21,7 @@
 #include "support/processes.hpp"
 #include "support/windows.hpp"
 #include "support/pictures.hpp"
-#include "standin.hpp"
+#include "support/standin_dock.hpp"
 #include "localdock.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"

@@ -11,7 +11,7 @@
 #include "support/windows.hpp"
 #include "support/dock.hpp"
 #include "dock/place.hpp"
-#include "probe.hpp"
+#include "support/probe_report.hpp"
 
 namespace brim::test {
 namespace {

@@ -22,7 +22,7 @@
 #include "support/windows.hpp"
 #include "support/dock.hpp"
 #include "support/pictures.hpp"
-#include "standin.hpp"
+#include "support/standin_dock.hpp"
 #include "localdock.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"

@@ -2,6 +2,7 @@
 #include "support/files.hpp"
 
 #include <atomic>
+#include <sstream>
 
 #include "win/win32.hpp"
 
@@ -53,6 +54,14 @@ bool write_file(const std::wstring& path, std::string_view bytes) {
     return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                      nullptr) &&
            written == bytes.size();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 }  // namespace brim::test

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brim::test {
 
@@ -18,5 +19,8 @@ std::wstring fresh_folder(std::wstring_view name);
 
 std::optional<std::string> read_file(const std::wstring& path);
 bool write_file(const std::wstring& path, std::string_view bytes);
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> lines_of(const std::string& text);
 
 }  // namespace brim::test

@@ -1,5 +1,7 @@
-// What the tests that run the dock beside a stand-in system library share: reading the stand-in's
-// call log, and making Wine load the stand-in bthprops.cpl beside brimlight.exe.
+// The real dock started from a folder of its own beside a stand-in system library (one of
+// tests/standin/), for the Wine tests of the quick menus: the stand-in's scenario and call log, the
+// dock's windows, buttons and message box, and making Wine load the stand-in bthprops.cpl beside
+// brimlight.exe.
 #pragma once
 
 #include <windows.h>
@@ -15,9 +17,6 @@
 #include "support/windows.hpp"
 
 namespace brim::test {
-
-// The lines of a text, without their line feeds.
-std::vector<std::string> lines_of(const std::string& text);
 
 // The value of " key=" in a stand-in's log line, up to the next space; empty when the line has
 // none.

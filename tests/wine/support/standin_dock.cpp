@@ -1,9 +1,7 @@
-// Shared pieces of the tests that run the dock beside a stand-in system library.
-#include "standin.hpp"
+// The real dock started beside a stand-in system library, for the Wine tests.
+#include "support/standin_dock.hpp"
 
 #include <windows.h>
-
-#include <sstream>
 
 #include "core/layout.hpp"
 #include "support/dock.hpp"
@@ -17,14 +15,6 @@ namespace {
 constexpr wchar_t overrides_key[] = L"Software\\Wine\\AppDefaults\\brimlight.exe\\DllOverrides";
 
 }  // namespace
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 std::string log_field(const std::string& line, const std::string& key) {
     const std::size_t at = line.find(" " + key + "=");

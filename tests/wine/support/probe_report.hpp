@@ -1,11 +1,14 @@
-// The real brimlight.exe --probe under Wine: one run with its standard output in a file, and the
-// check that a report has every kind of line, each in its notation and in the report's order.
+// The real brimlight.exe --probe under Wine, for the tests of its report: one run with its standard
+// output in a file, and the check that a report has every kind of line, each in its notation and
+// in the report's order.
 #pragma once
 
 #include <windows.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/files.hpp"
 #include "support/processes.hpp"
@@ -23,6 +26,9 @@ struct ProbeRun {
 template <typename Watch>
 ProbeRun run_probe(const std::wstring& exe, const Environment& overrides, Watch watch);
 ProbeRun run_probe(const std::wstring& exe, const Environment& overrides = {});
+
+// The report's lines that start with prefix, in order.
+std::vector<std::string> lines_starting(const std::string& report, std::string_view prefix);
 
 // What is wrong with the report's shape, or nothing: a line of no kind or out of order, a kind
 // that repeats when it may not, a missing line, a line end other than a line feed alone, a memory
