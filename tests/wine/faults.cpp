@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "allocations.hpp"
 #include "dock/autostart.hpp"
+#include "support/allocations.hpp"
 #include "dock/bluetooth.hpp"
 #include "core/bluetooth.hpp"
 #include "core/dock.hpp"
@@ -20,12 +20,12 @@
 #include "core/messages.hpp"
 #include "core/wifi.hpp"
 #include "core/worker.hpp"
-#include "faults.hpp"
+#include "support/failing_syscalls.hpp"
 #include "support/processes.hpp"
 #include "support/windows.hpp"
 #include "support/dock.hpp"
 #include "support/pictures.hpp"
-#include "localdock.hpp"
+#include "support/localdock.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/drives.hpp"
 #include "dock/metrics.hpp"

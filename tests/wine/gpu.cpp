@@ -20,8 +20,8 @@
 #include "support/windows.hpp"
 #include "support/dock.hpp"
 #include "support/pictures.hpp"
-#include "localdock.hpp"
 #include "dock/dock_state.hpp"
+#include "support/localdock.hpp"
 
 namespace brim::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "allocations.hpp"
+#include "support/allocations.hpp"
 #include "core/bluetooth.hpp"
 #include "core/messages.hpp"
 #include "core/refresh.hpp"
@@ -17,7 +17,7 @@
 #include "dock/metrics.hpp"
 #include "dock/quick_jobs.hpp"
 #include "dock/syscalls.hpp"
-#include "localdock.hpp"
+#include "support/localdock.hpp"
 #include "win/win32.hpp"
 
 namespace brim::test {

@@ -23,7 +23,7 @@
 #include "support/dock.hpp"
 #include "support/pictures.hpp"
 #include "support/standin_dock.hpp"
-#include "localdock.hpp"
+#include "support/localdock.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"
 #include "dock/prompt.hpp"

@@ -1,6 +1,6 @@
 // Replaces the global operator new and delete of the test program: both go to malloc and free, as
 // the library's own do, and keep counts for the tests.
-#include "allocations.hpp"
+#include "support/allocations.hpp"
 
 #include <array>
 #include <atomic>

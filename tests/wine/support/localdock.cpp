@@ -1,5 +1,5 @@
 // The in-process dock of the Wine tests.
-#include "localdock.hpp"
+#include "support/localdock.hpp"
 
 #include <utility>
 
