@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "png/png.hpp"
 #include "dock/bluetooth.hpp"
@@ -21,6 +20,7 @@
 #include "support/processes.hpp"
 #include "support/windows.hpp"
 #include "support/pictures.hpp"
+#include "support/menus.hpp"
 #include "support/standin_dock.hpp"
 #include "support/localdock.hpp"
 #include "dock/mailbox.hpp"
@@ -31,7 +31,6 @@ namespace brim::test {
 namespace {
 
 constexpr DWORD start_wait_ms = 10000;
-constexpr UINT menu_get_hmenu = 0x01E1;  // MN_GETHMENU
 constexpr std::uint32_t blue = 0x3B82F6, green = 0x22C55E, red = 0xEF4444;
 const std::string artefacts = "bluetooth-artefacts/";
 
@@ -398,69 +397,13 @@ TEST(BluetoothDock, ARadioFromAFailedRadioSearchIsClosedAndTheMenuExplains) {
 
 // ---- The menu's items, in this process ----
 
-struct ShownItem {
-    UINT type = 0, state = 0, id = 0;
-    ULONG_PTR data = 0;
-    std::wstring text;
-};
-
-// Reads the dock thread's menu while its loop runs, then dismisses it with Escape.
-struct MenuReader {
-    HWND dock;
-    std::vector<ShownItem> items;
-    std::thread thread;
-
-    explicit MenuReader(HWND d) : dock(d) {
-        thread = std::thread([this] {
-            HWND window = nullptr;
-            eventually(5000, [&] {
-                for (HWND w : windows_of_class(L"#32768")) {
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(w, &pid);
-                    if (pid == GetCurrentProcessId() && IsWindowVisible(w)) window = w;
-                }
-                return window != nullptr;
-            });
-            if (window) {
-                Sleep(200);
-                DWORD_PTR handle = 0;
-                SendMessageTimeoutW(window, menu_get_hmenu, 0, 0, SMTO_NORMAL, 2000, &handle);
-                read(reinterpret_cast<HMENU>(handle));
-            }
-            PostMessageW(dock, WM_KEYDOWN, VK_ESCAPE, 0);
-        });
-    }
-    ~MenuReader() {
-        if (thread.joinable()) thread.join();
-    }
-    std::vector<ShownItem> take() {
-        if (thread.joinable()) thread.join();
-        return items;
-    }
-    void read(HMENU handle) {
-        const int count = GetMenuItemCount(handle);
-        for (int i = 0; i < count; ++i) {
-            wchar_t text[256] = {};
-            MENUITEMINFOW info{};
-            info.cbSize = sizeof info;
-            info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
-            info.dwTypeData = text;
-            info.cch = 255;
-            if (!GetMenuItemInfoW(handle, static_cast<UINT>(i), TRUE, &info)) continue;
-            ShownItem item{info.fType, info.fState, info.wID, info.dwItemData, {}};
-            if (!(info.fType & (MFT_OWNERDRAW | MFT_SEPARATOR))) item.text = text;
-            items.push_back(item);
-        }
-    }
-};
-
 TEST(BluetoothMenuItems, WithoutARadioOnlyTheWizardIsOffered) {
     LocalDock dock(pinned_at(900, 500),
                    L"bluetooth-local");  // Wine's own bthprops.cpl has no radio
     ASSERT_NE(dock.hwnd, nullptr);
     MenuReader reader(dock.hwnd);
     SendMessageW(dock.hwnd, MSG_BLUETOOTH_MENU, 0, 0);
-    const std::vector<ShownItem> shown = reader.take();
+    const std::vector<ShownItem> shown = reader.take().items;
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].text, L"Bluetooth is off or this PC has no Bluetooth adapter.");
     EXPECT_TRUE(shown[0].state & MFS_DISABLED);
@@ -484,7 +427,7 @@ TEST(BluetoothMenuItems, AScannedListShowsBothSectionsWithIdsOverTheWholeList) {
     MenuReader reader(dock.hwnd);
     worker_results().put(std::make_unique<WorkerResult>(std::move(scanned)));
     SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
-    const std::vector<ShownItem> shown = reader.take();
+    const std::vector<ShownItem> shown = reader.take().items;
     EXPECT_FALSE(dock.state().busy) << "the scan's busy ring ends when its list arrives";
 
     const struct {

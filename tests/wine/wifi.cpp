@@ -22,6 +22,7 @@
 #include "support/windows.hpp"
 #include "support/dock.hpp"
 #include "support/pictures.hpp"
+#include "support/menus.hpp"
 #include "support/standin_dock.hpp"
 #include "support/localdock.hpp"
 #include "dock/mailbox.hpp"
@@ -33,7 +34,6 @@ namespace brim::test {
 namespace {
 
 constexpr DWORD start_wait_ms = 10000;
-constexpr UINT menu_get_hmenu = 0x01E1;  // MN_GETHMENU
 const std::string artefacts = "wifi-artefacts/";
 
 void save_screenshot(const std::string& name, RECT r) {
@@ -521,70 +521,6 @@ TEST(WifiSecrets, NoFreedBlockEverHoldsThePassphrase) {
 }
 
 // ---- The menu's items, in this process ----
-
-struct ShownItem {
-    UINT type = 0, state = 0, id = 0;
-    ULONG_PTR data = 0;
-    std::wstring text;
-};
-
-struct ShownMenu {
-    std::vector<ShownItem> items;
-    RECT rect{};
-};
-
-// Reads the dock thread's menu while its loop runs, then dismisses it with Escape.
-struct MenuReader {
-    HWND dock;
-    ShownMenu menu;
-    std::thread thread;
-
-    explicit MenuReader(HWND d) : dock(d) {
-        thread = std::thread([this] {
-            HWND window = nullptr;
-            eventually(5000, [&] {
-                for (HWND w : windows_of_class(L"#32768")) {
-                    DWORD pid = 0;
-                    GetWindowThreadProcessId(w, &pid);
-                    if (pid == GetCurrentProcessId() && IsWindowVisible(w)) window = w;
-                }
-                return window != nullptr;
-            });
-            if (window) {
-                Sleep(200);
-                DWORD_PTR handle = 0;
-                SendMessageTimeoutW(window, menu_get_hmenu, 0, 0, SMTO_NORMAL, 2000, &handle);
-                read(reinterpret_cast<HMENU>(handle));
-                GetWindowRect(window, &menu.rect);
-            }
-            PostMessageW(dock, WM_KEYDOWN, VK_ESCAPE, 0);
-        });
-    }
-    ~MenuReader() {
-        if (thread.joinable()) thread.join();
-    }
-    // What the reader saw, once it is done.
-    ShownMenu take() {
-        if (thread.joinable()) thread.join();
-        return menu;
-    }
-
-    void read(HMENU handle) {
-        const int count = GetMenuItemCount(handle);
-        for (int i = 0; i < count; ++i) {
-            wchar_t text[256] = {};
-            MENUITEMINFOW info{};
-            info.cbSize = sizeof info;
-            info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_DATA | MIIM_STRING;
-            info.dwTypeData = text;
-            info.cch = 255;
-            if (!GetMenuItemInfoW(handle, static_cast<UINT>(i), TRUE, &info)) continue;
-            ShownItem item{info.fType, info.fState, info.wID, info.dwItemData, {}};
-            if (!(info.fType & (MFT_OWNERDRAW | MFT_SEPARATOR))) item.text = text;
-            menu.items.push_back(item);
-        }
-    }
-};
 
 TEST(WifiMenuItems, WithoutAnAdapterOnlyTheNetworkListIsOffered) {
     LocalDock dock(pinned_at(900, 500), L"wifi-local");  // Wine's own WLAN library has no interface
