@@ -1,8 +1,9 @@
 // What the stand-in libraries share: the environment, reading a scenario file afresh and appending
-// to a call log. A stand-in vendor library's scenario file is named in BRIM_GPU_SCENARIO: lines
-// "key=numbers separated by spaces", read afresh at every call so that a test can change the
-// answers while a program runs, and "log=PATH", the call log, one line per call, appended with one
-// write so that several threads or processes can share it.
+// to a call log. A scenario file is named in an environment variable and holds one "key=value" a
+// line; it is read afresh at every call so that a test can change the answers while a program
+// runs. A stand-in vendor library's scenario file is named in BRIM_GPU_SCENARIO: its values are
+// numbers separated by spaces, and "log=PATH" names the call log, one line per call, appended with
+// one write so that several threads or processes can share it.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +22,16 @@ inline std::wstring widen(std::string_view utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
                                       out.data(), static_cast<int>(out.size()));
     out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+}
+
+inline std::string narrow(std::wstring_view utf16) {
+    if (utf16.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n,
+                        nullptr, nullptr);
     return out;
 }
 
@@ -61,24 +72,49 @@ inline void append_line(const std::wstring& path, const std::string& line) {
     CloseHandle(file);
 }
 
-inline std::string scenario_text() {
-    return file_text(environment(L"BRIM_GPU_SCENARIO"));
+// The text cut at every `by`, into at most at_most parts: the last part holds the rest, `by`s and
+// all.
+inline std::vector<std::string> split(const std::string& text, char by,
+                                      std::size_t at_most = std::string::npos) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (parts.size() + 1 < at_most) {
+        const std::size_t end = text.find(by, start);
+        if (end == std::string::npos) break;
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
 }
 
-// The value of the first line "key=..." of the scenario, without its line end.
-inline std::optional<std::string> scenario_value(std::string_view key) {
-    const std::string text = scenario_text();
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > key.size() && line.substr(0, key.size()) == key &&
-            line[key.size()] == '=') {
-            return std::string(line.substr(key.size() + 1));
-        }
+// The number at the start of a text, read in base as strtoul reads it (0: decimal, 0x hex or 0
+// octal); 0 when it starts with none.
+inline DWORD dword_of(const std::string& text, int base) {
+    return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, base));
+}
+
+// One line of a scenario, cut at its first '='.
+struct ScenarioLine {
+    std::string key, value;
+};
+
+// The lines of the scenario file named in the environment variable, read afresh, in their order
+// and without their line ends; a line without '=' is left out, and no file is no lines.
+inline std::vector<ScenarioLine> scenario_lines(const wchar_t* variable) {
+    std::vector<ScenarioLine> lines;
+    for (std::string line : split(file_text(environment(variable)), '\n')) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) lines.push_back({line.substr(0, eq), line.substr(eq + 1)});
     }
+    return lines;
+}
+
+// The value of the vendor library scenario's first line of the key.
+inline std::optional<std::string> scenario_value(std::string_view key) {
+    for (const ScenarioLine& line : scenario_lines(L"BRIM_GPU_SCENARIO"))
+        if (line.key == key) return line.value;
     return std::nullopt;
 }
 

@@ -91,37 +91,19 @@ struct Scenario {
     std::vector<std::uint16_t> installed;
 };
 
-std::vector<std::string> split(const std::string& text, char by, std::size_t at_most) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (parts.size() + 1 < at_most) {
-        const std::size_t end = text.find(by, start);
-        if (end == std::string::npos) break;
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 DWORD number(const std::string& text, int base = 10) {
-    return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, base));
+    return standin::dword_of(text, base);
 }
 
 Scenario read_scenario() {
     Scenario s;
-    const std::string text = standin::file_text(standin::environment(L"BRIM_BT_SCENARIO"));
-    for (std::string line : split(text, '\n', std::string::npos)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    for (const auto& [key, value] : standin::scenario_lines(L"BRIM_BT_SCENARIO")) {
         if (key == "radio") {
             s.radio = value;
         } else if (key == "inquiry_ms") {
             s.inquiry_ms = number(value);
         } else if (key == "device") {
-            const std::vector<std::string> f = split(value, '|', 4);
+            const std::vector<std::string> f = standin::split(value, '|', 4);
             if (f.size() < 4) continue;
             Device d;
             d.address = std::strtoull(f[0].c_str(), nullptr, 16);
@@ -136,10 +118,10 @@ Scenario read_scenario() {
         } else if (key == "authenticate") {
             s.authenticate = number(value);
         } else if (key == "installed") {
-            const std::vector<std::string> f = split(value, '|', 2);
+            const std::vector<std::string> f = standin::split(value, '|', 2);
             s.installed_code = number(f[0]);
             if (f.size() > 1 && !f[1].empty())
-                for (const std::string& c : split(f[1], ',', std::string::npos))
+                for (const std::string& c : standin::split(f[1], ','))
                     s.installed.push_back(static_cast<std::uint16_t>(number(c, 16)));
         } else if (key == "enable") {
             s.enable = number(value);

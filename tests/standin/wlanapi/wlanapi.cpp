@@ -40,16 +40,8 @@ static_assert(offsetof(WLAN_INTERFACE_INFO_LIST, InterfaceInfo) == 8);
 
 namespace {
 
-std::string utf8(const wchar_t* text, std::size_t count) {
-    if (count == 0) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(count), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(count), out.data(), n, nullptr, nullptr);
-    return out;
-}
 std::string utf8(const wchar_t* text) {
-    return text ? utf8(text, wcslen(text)) : std::string("null");
+    return text ? standin::narrow(text) : std::string("null");
 }
 std::wstring utf16(const std::string& text) {
     return standin::widen(text);
@@ -85,31 +77,13 @@ struct Scenario {
     std::vector<Network> networks;
 };
 
-std::vector<std::string> split(const std::string& text, char by, std::size_t at_most) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (parts.size() + 1 < at_most) {
-        const std::size_t end = text.find(by, start);
-        if (end == std::string::npos) break;
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 DWORD number(const std::string& text) {
-    return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 0));
+    return standin::dword_of(text, 0);
 }
 
 Scenario read_scenario() {
     Scenario s;
-    const std::string text = standin::file_text(standin::environment(L"BRIM_WLAN_SCENARIO"));
-    for (std::string line : split(text, '\n', std::string::npos)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    for (const auto& [key, value] : standin::scenario_lines(L"BRIM_WLAN_SCENARIO")) {
         if (key == "interfaces") s.interfaces = number(value);
         if (key == "open") s.open = number(value);
         if (key == "enum") s.enumerate = number(value);
@@ -120,7 +94,7 @@ Scenario read_scenario() {
         if (key == "connect") s.connect = number(value);
         if (key == "connect_after") s.connect_after = std::strtol(value.c_str(), nullptr, 0);
         if (key == "network") {
-            const auto f = split(value, '|', 7);
+            const auto f = standin::split(value, '|', 7);
             if (f.size() < 7) continue;
             Network n;
             for (std::size_t i = 0; i + 1 < f[0].size(); i += 2)
