@@ -494,7 +494,7 @@ bool service_serving() {
 
 bool restart_service() {
     {
-        test::ServiceHandle service = test::open_service(SERVICE_STOP | SERVICE_QUERY_STATUS);
+        UniqueService service = test::open_service(SERVICE_STOP | SERVICE_QUERY_STATUS);
         if (!service) return false;
         SERVICE_STATUS status{};
         if (!ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) return false;

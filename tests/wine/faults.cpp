@@ -377,8 +377,8 @@ TEST(Faults, MenuItemsWithoutTheirFontsStillMeasureAndDrawTheirText) {
         fonts.plan(c.plan);
         DibCanvas canvas(200, 30);
         ASSERT_TRUE(canvas);
-        const HGDIOBJ font_before = GetCurrentObject(canvas.dc, OBJ_FONT);
-        draw_menu_item(nullptr, item, ODS_SELECTED, canvas.dc, RECT{0, 0, 200, 30});
+        const HGDIOBJ font_before = GetCurrentObject(canvas.dc(), OBJ_FONT);
+        draw_menu_item(nullptr, item, ODS_SELECTED, canvas.dc(), RECT{0, 0, 200, 30});
         GdiFlush();
         EXPECT_EQ(canvas.bits[199] & 0xFFFFFF, 0x111113u) << "the selected background";
         const Rect text = menu_text_box(96, Rect{0, 0, 200, 30});
@@ -387,7 +387,7 @@ TEST(Faults, MenuItemsWithoutTheirFontsStillMeasureAndDrawTheirText) {
             for (int x = text.left; x < text.right; ++x)
                 if ((canvas.bits[y * 200 + x] & 0xFFFFFF) != 0x111113u) ++inked;
         EXPECT_GT(inked, 0) << "the label is drawn";
-        EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_FONT), font_before) << "the context restored";
+        EXPECT_EQ(GetCurrentObject(canvas.dc(), OBJ_FONT), font_before) << "the context restored";
         EXPECT_GT(fonts.failed(), 0);
         EXPECT_EQ(gdi_objects_left(fonts.made()), std::vector<void*>{});
     }

@@ -519,7 +519,7 @@ TEST(Paint, MenuItemsDrawTheirStates) {
     };
     for (const auto& c : cases) {
         ItemCanvas canvas(220, 26);
-        draw_menu_item(window.hwnd, MenuItemLook{"Home network", c.marked}, c.state, canvas.dc,
+        draw_menu_item(window.hwnd, MenuItemLook{"Home network", c.marked}, c.state, canvas.dc(),
                        item);
         EXPECT_EQ(canvas.at(2, 2), c.background) << c.name;
         EXPECT_EQ(canvas.at(219, 25), c.background) << c.name;
@@ -533,7 +533,7 @@ TEST(Paint, MenuItemsDrawTheirStates) {
             << c.name << std::hex << ": strongest text pixel 0x" << *strongest;
     }
     ItemCanvas untouched(220, 26);
-    draw_menu_item(window.hwnd, std::nullopt, ODS_SELECTED, untouched.dc, item);
+    draw_menu_item(window.hwnd, std::nullopt, ODS_SELECTED, untouched.dc(), item);
     EXPECT_TRUE(untouched.ink(item, 0xABCDEF).empty()) << "an index outside the list draws nothing";
 }
 

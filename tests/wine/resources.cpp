@@ -18,19 +18,6 @@
 namespace brim::test {
 namespace {
 
-void free_module(HMODULE m) {
-    FreeLibrary(m);
-}
-void destroy_icon(HICON icon) {
-    DestroyIcon(icon);
-}
-void delete_bitmap(HBITMAP bitmap) {
-    DeleteObject(bitmap);
-}
-using UniqueModule = Owned<HMODULE, free_module>;
-using UniqueIcon = Owned<HICON, destroy_icon>;
-using UniqueBitmap = Owned<HBITMAP, delete_bitmap>;
-
 constexpr std::array<int, 15> icon_sizes{16, 20, 24, 30, 32, 36,  40, 45,
                                          48, 60, 64, 72, 96, 128, 256};
 
@@ -143,10 +130,9 @@ std::vector<std::uint32_t> icon_pixels(HICON icon, int size) {
 
     BITMAPINFO format = top_down_32bit(size, size);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size);
-    HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, colour.get(), 0, static_cast<UINT>(size), pixels.data(),
-                               &format, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    const int rows = GetDIBits(screen.get(), colour.get(), 0, static_cast<UINT>(size),
+                               pixels.data(), &format, DIB_RGB_COLORS);
     if (rows != size) return {};
     return pixels;
 }

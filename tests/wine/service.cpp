@@ -144,7 +144,7 @@ TEST(CpuTempService, StopWithNoClientConnectedReportsStoppedWithinASecond) {
     const DWORD pid = service_status()->dwProcessId;
     UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
 
-    ServiceHandle handle = open_service(SERVICE_STOP);
+    UniqueService handle = open_service(SERVICE_STOP);
     ASSERT_TRUE(handle);
     const ULONGLONG asked = GetTickCount64();
     SERVICE_STATUS status{};
@@ -178,7 +178,7 @@ StopOutcome stop_service(DWORD ms) {
     if (!running) return outcome;
     UniqueHandle process(
         OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, running->dwProcessId));
-    ServiceHandle handle = open_service(SERVICE_STOP);
+    UniqueService handle = open_service(SERVICE_STOP);
     SERVICE_STATUS status{};
     if (!handle || !ControlService(handle.get(), SERVICE_CONTROL_STOP, &status)) return outcome;
     outcome.stopped = eventually(ms, [] { return service_in_state(SERVICE_STOPPED); });

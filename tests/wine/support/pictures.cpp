@@ -17,19 +17,17 @@ BITMAPINFO top_down_32bit(std::int32_t width, std::int32_t height) {
 }
 
 DibCanvas::DibCanvas(std::int32_t w, std::int32_t h)
-    : dc(CreateCompatibleDC(nullptr)), width(w), height(h) {
+    : width(w), height(h), dc_(CreateCompatibleDC(nullptr)) {
     const BITMAPINFO info = top_down_32bit(w, h);
     void* pixels = nullptr;
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    if (!bitmap) return;
+    section_.reset(CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    if (!section_) return;
     bits = static_cast<std::uint32_t*>(pixels);
-    previous_ = SelectObject(dc, bitmap);
+    previous_ = SelectObject(dc_.get(), section_.get());
 }
 
 DibCanvas::~DibCanvas() {
-    if (previous_) SelectObject(dc, previous_);
-    if (bitmap) DeleteObject(bitmap);
-    if (dc) DeleteDC(dc);
+    if (previous_) SelectObject(dc_.get(), previous_);
 }
 
 Image capture_screen(const Rect& r) {
@@ -38,9 +36,9 @@ Image capture_screen(const Rect& r) {
     image.height = r.bottom - r.top;
     DibCanvas canvas(image.width, image.height);
     if (!canvas) return image;
-    HDC screen = GetDC(nullptr);
-    BitBlt(canvas.dc, 0, 0, image.width, image.height, screen, r.left, r.top, SRCCOPY | CAPTUREBLT);
-    ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    BitBlt(canvas.dc(), 0, 0, image.width, image.height, screen.get(), r.left, r.top,
+           SRCCOPY | CAPTUREBLT);
     GdiFlush();
     image.words.assign(canvas.bits,
                        canvas.bits + static_cast<std::size_t>(image.width) * image.height);

@@ -9,6 +9,7 @@
 
 #include "png/png.hpp"
 #include "core/geometry.hpp"
+#include "win/win32.hpp"
 
 namespace brim::test {
 
@@ -17,18 +18,20 @@ BITMAPINFO top_down_32bit(std::int32_t width, std::int32_t height);
 
 // A memory device context that draws into a 32-bit top-down DIB section of its own.
 struct DibCanvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
     std::uint32_t* bits = nullptr;  // width * height words; read them after GdiFlush
     std::int32_t width = 0, height = 0;
 
     DibCanvas(std::int32_t w, std::int32_t h);
+    // Puts the context's first bitmap back, so that the section is deleted unselected.
     ~DibCanvas();
     DibCanvas(const DibCanvas&) = delete;
     DibCanvas& operator=(const DibCanvas&) = delete;
     explicit operator bool() const { return bits != nullptr; }
+    HDC dc() const { return dc_.get(); }
 
 private:
+    UniqueDc dc_;
+    UniqueBitmap section_;  // after dc_: deleted before it
     HGDIOBJ previous_ = nullptr;
 };
 

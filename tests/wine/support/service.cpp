@@ -6,14 +6,14 @@
 
 namespace brim::test {
 
-ServiceHandle open_service(DWORD access) {
-    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return ServiceHandle();
-    return ServiceHandle(OpenServiceW(manager.get(), wide(cpu_temp_service_name).c_str(), access));
+UniqueService open_service(DWORD access) {
+    UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return UniqueService();
+    return UniqueService(OpenServiceW(manager.get(), wide(cpu_temp_service_name).c_str(), access));
 }
 
 std::optional<SERVICE_STATUS_PROCESS> service_status() {
-    ServiceHandle service = open_service(SERVICE_QUERY_STATUS);
+    UniqueService service = open_service(SERVICE_QUERY_STATUS);
     if (!service) return std::nullopt;
     SERVICE_STATUS_PROCESS status{};
     DWORD needed = 0;
@@ -34,9 +34,9 @@ bool wait_for_service_state(DWORD state, DWORD ms) {
 
 DWORD install_service(const std::wstring& command_line) {
     remove_service();
-    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager) return GetLastError();
-    ServiceHandle service(CreateServiceW(
+    UniqueService service(CreateServiceW(
         manager.get(), wide(cpu_temp_service_name).c_str(), nullptr, SERVICE_QUERY_STATUS,
         SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, command_line.c_str(),
         nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -44,13 +44,13 @@ DWORD install_service(const std::wstring& command_line) {
 }
 
 DWORD start_service() {
-    ServiceHandle service = open_service(SERVICE_START);
+    UniqueService service = open_service(SERVICE_START);
     if (!service) return GetLastError();
     return StartServiceW(service.get(), 0, nullptr) ? DWORD{ERROR_SUCCESS} : GetLastError();
 }
 
 void remove_service() {
-    if (ServiceHandle service = open_service(SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE)) {
+    if (UniqueService service = open_service(SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE)) {
         SERVICE_STATUS status{};
         ControlService(service.get(), SERVICE_CONTROL_STOP, &status);
         const auto stopped = [] {

@@ -14,13 +14,8 @@ namespace brim::test {
 // How long the service manager may take to start, stop or delete a service under a slow Wine.
 inline constexpr DWORD service_wait_ms = 15000;
 
-inline void close_service_handle(SC_HANDLE h) {
-    CloseServiceHandle(h);
-}
-using ServiceHandle = Owned<SC_HANDLE, close_service_handle>;
-
 // The service registered under the real service's name, opened with the access asked for.
-ServiceHandle open_service(DWORD access);
+UniqueService open_service(DWORD access);
 std::optional<SERVICE_STATUS_PROCESS> service_status();
 bool service_in_state(DWORD state);
 bool wait_for_service_state(DWORD state, DWORD ms = service_wait_ms);
