@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../wine/support/files.hpp"
+
 namespace standin {
 
 inline std::wstring widen(std::string_view utf8) {
@@ -40,22 +42,6 @@ inline std::wstring environment(const wchar_t* name) {
     wchar_t value[1024];
     const DWORD n = GetEnvironmentVariableW(name, value, 1024);
     return n > 0 && n < 1024 ? std::wstring(value, n) : std::wstring();
-}
-
-// A whole file, read afresh; empty when it cannot be read.
-inline std::string file_text(const std::wstring& path) {
-    if (path.empty()) return {};
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    CloseHandle(file);
-    return text;
 }
 
 // One line appended to a call log with one write, so that several threads or processes can share
@@ -103,7 +89,8 @@ struct ScenarioLine {
 // and without their line ends; a line without '=' is left out, and no file is no lines.
 inline std::vector<ScenarioLine> scenario_lines(const wchar_t* variable) {
     std::vector<ScenarioLine> lines;
-    for (std::string line : split(file_text(environment(variable)), '\n')) {
+    const std::string text = brim::test::read_file(environment(variable)).value_or("");
+    for (std::string line : split(text, '\n')) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t eq = line.find('=');
         if (eq != std::string::npos) lines.push_back({line.substr(0, eq), line.substr(eq + 1)});

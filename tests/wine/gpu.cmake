@@ -6,6 +6,8 @@ foreach(standin nvml adl)
        ${CMAKE_SOURCE_DIR}/tests/standin/${standin}/*.def)
   add_library(standin_${standin} SHARED ${standin_sources})
   target_link_libraries(standin_${standin} PRIVATE kernel32)
+  # The scenario is read with the Wine tests' file reader, over the program's owned handles.
+  target_include_directories(standin_${standin} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   add_dependencies(wine_tests standin_${standin})
 endforeach()
 set_target_properties(standin_nvml PROPERTIES OUTPUT_NAME nvml)

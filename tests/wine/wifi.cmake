@@ -5,6 +5,8 @@ add_library(wlanapi_standin MODULE ${CMAKE_SOURCE_DIR}/tests/standin/wlanapi/wla
                                    ${CMAKE_SOURCE_DIR}/tests/standin/wlanapi/wlanapi.def)
 set_target_properties(wlanapi_standin PROPERTIES OUTPUT_NAME wlanapi PREFIX ""
                       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
+# Its scenario is read with the Wine tests' file reader, over the program's owned handles.
+target_include_directories(wlanapi_standin PRIVATE ${CMAKE_SOURCE_DIR}/src)
 add_dependencies(wine_tests wlanapi_standin)
 
 # The passphrase check: a program of its own, since it replaces the global operator delete; it

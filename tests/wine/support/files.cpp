@@ -4,8 +4,6 @@
 #include <atomic>
 #include <sstream>
 
-#include "win/win32.hpp"
-
 namespace brim::test {
 
 std::wstring program_path(const wchar_t* exe_name) {
@@ -31,19 +29,6 @@ std::wstring fresh_folder(std::wstring_view name) {
         if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
             return folder;
     }
-}
-
-std::optional<std::string> read_file(const std::wstring& path) {
-    UniqueHandle file = owned_file(CreateFileW(
-        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, 0, nullptr));
-    if (!file) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    return text;
 }
 
 bool write_file(const std::wstring& path, std::string_view bytes) {
