@@ -23,6 +23,9 @@
 #include "service/serve.hpp"
 #include "core/names.hpp"
 #include "core/wire.hpp"
+#include "support/files.hpp"
+#include "support/processes.hpp"
+#include "support/service.hpp"
 #include "win/win32.hpp"
 
 namespace brim::test {
@@ -30,22 +33,10 @@ namespace {
 
 constexpr DWORD msiexec_wait_ms = 180000;
 constexpr DWORD program_wait_ms = 30000;
-constexpr DWORD service_wait_ms = 15000;
 
 const std::wstring service_name = wide(cpu_temp_service_name);
 const std::wstring pipe_name = wide(cpu_temp_pipe_name);
 const std::vector<std::wstring> program_files = {L"brimlight.exe", L"brimlight_cpu_temp.exe"};
-
-// Waits up to ms for the condition, checking every 50 ms.
-template <typename F>
-bool eventually(DWORD ms, F condition) {
-    const ULONGLONG until = GetTickCount64() + ms;
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount64() >= until) return false;
-        Sleep(50);
-    }
-}
 
 std::wstring lower(std::wstring s) {
     std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return std::towlower(c); });
@@ -71,28 +62,6 @@ std::wstring known_folder(REFKNOWNFOLDERID id) {
 std::wstring build_folder() {
     const std::wstring self = program_file_path().value_or(L"");
     return self.substr(0, self.find_last_of(L"\\/") + 1);
-}
-
-std::optional<std::string> read_file(const std::wstring& path) {
-    UniqueHandle file = owned_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                               OPEN_EXISTING, 0, nullptr));
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    return bytes;
-}
-
-bool write_file(const std::wstring& path, const std::string& bytes) {
-    UniqueHandle file =
-        owned_file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    DWORD written = 0;
-    return file &&
-           WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                     nullptr) &&
-           written == bytes.size();
 }
 
 // The names in a folder, sorted; nothing when the folder does not exist.
@@ -217,12 +186,6 @@ std::vector<Product> installed_products(const std::wstring& upgrade_code) {
     return products;
 }
 
-UniqueService open_service(const std::wstring& name, DWORD access) {
-    const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
-    if (!manager) return UniqueService();
-    return UniqueService(OpenServiceW(manager.get(), name.c_str(), access));
-}
-
 // Why the service cannot be opened; 0 when it can.
 DWORD service_open_error() {
     const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
@@ -297,16 +260,6 @@ std::vector<std::wstring> brimlight_services(const std::wstring& install_folder)
         if (in_folder || lower(name).find(L"brimlight") != std::wstring::npos) ours.push_back(name);
     }
     return ours;
-}
-
-std::optional<SERVICE_STATUS_PROCESS> service_status() {
-    const UniqueService service = open_service(service_name, SERVICE_QUERY_STATUS);
-    SERVICE_STATUS_PROCESS status{};
-    DWORD needed = 0;
-    if (!service || !QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO,
-                                          reinterpret_cast<BYTE*>(&status), sizeof status, &needed))
-        return std::nullopt;
-    return status;
 }
 
 // One exchange on the service's pipe as the dock makes it: the bytes and who sent them.
@@ -423,7 +376,7 @@ protected:
 
         EXPECT_EQ(brimlight_services(install_folder_), std::vector<std::wstring>{service_name})
             << "one service, under its own name";
-        const UniqueService service = open_service(service_name, SERVICE_QUERY_CONFIG);
+        const UniqueService service = open_service(SERVICE_QUERY_CONFIG);
         ASSERT_TRUE(service) << "the service is registered: error " << GetLastError();
         const auto config = service_config(service.get());
         ASSERT_TRUE(config);
