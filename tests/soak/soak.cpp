@@ -115,51 +115,6 @@ struct Sources {
 };
 Sources sources;
 
-// Every handle of the system, one entry each (SystemExtendedHandleInformation).
-struct HandleEntry {
-    void* object;
-    ULONG_PTR pid;
-    ULONG_PTR handle;
-    ULONG access;
-    USHORT creator_back_trace;
-    USHORT type;
-    ULONG attributes;
-    ULONG reserved;
-};
-struct HandleList {
-    ULONG_PTR count;
-    ULONG_PTR reserved;
-    HandleEntry entries[1];
-};
-
-// The handles of a process as the system's handle list has them, for a system whose
-// GetProcessHandleCount answers 0 (Wine does); -1 when the list cannot be had.
-std::int64_t listed_handles(DWORD pid) {
-    using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return -1;
-    constexpr ULONG extended_handle_information = 64;
-    constexpr LONG length_mismatch = static_cast<LONG>(0xC0000004);
-    static std::vector<unsigned char> buffer(1 << 20);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        ULONG needed = 0;
-        const LONG status = query(extended_handle_information, buffer.data(),
-                                  static_cast<ULONG>(buffer.size()), &needed);
-        if (status == length_mismatch) {
-            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 65536));
-            continue;
-        }
-        if (status != 0) return -1;
-        const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
-        std::int64_t n = 0;
-        for (ULONG_PTR i = 0; i < list->count; ++i)
-            if (list->entries[i].pid == pid) ++n;
-        return n;
-    }
-    return -1;
-}
-
 BOOL CALLBACK count_window(HWND hwnd, LPARAM lparam) {
     auto* search = reinterpret_cast<std::pair<DWORD, std::int64_t>*>(lparam);
     DWORD owner = 0;
@@ -186,7 +141,8 @@ Reading read_process(HANDLE process, DWORD pid) {
     DWORD handles = 0;
     if (GetProcessHandleCount(process, &handles)) r.handles = handles;
     if (r.handles == 0) {
-        r.handles = listed_handles(pid);
+        const std::optional<std::size_t> listed = test::listed_handles(pid);
+        r.handles = listed ? static_cast<std::int64_t>(*listed) : -1;
         sources.handle_list = true;
     }
     PROCESS_MEMORY_COUNTERS_EX memory{};

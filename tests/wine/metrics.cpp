@@ -1,6 +1,7 @@
 // The dock's metric readers against what Wine provides: every reader gives a plausible value or
-// no reading, none of them leaks a handle over many calls, the drive worker delivers its report
-// to a window and ends when the window is gone, and a whole refresh runs on the real readers.
+// no reading, none of them leaks a handle over many calls (as the handle count, checked first,
+// sees them), the drive worker delivers its report to a window and ends when the window is gone,
+// and a whole refresh runs on the real readers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,10 +22,6 @@
 
 namespace brim::test {
 namespace {
-
-std::size_t handle_count() {
-    return open_handles();
-}
 
 bool is_plausible_percent(double v) {
     return std::isfinite(v) && v >= 0.0 && v <= 100.0;
@@ -127,6 +124,18 @@ TEST(MetricsReaders, CounterReadersGiveNoReadingRatherThanFailWhereWineHasNoCoun
     EXPECT_FALSE(m.thermal_reader.has_value());
 }
 
+// The count the leak checks compare sees a handle come and go: one that saw none would pass them
+// all.
+TEST(HandleCount, SeesAHandleOpenedAndClosedAgain) {
+    const std::size_t before = open_handles();
+    ASSERT_GT(before, 0u) << "the system's handle list shows none of the test program's";
+    UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(event);
+    EXPECT_EQ(open_handles(), before + 1);
+    event.reset();
+    EXPECT_EQ(open_handles(), before);
+}
+
 // Each reader called many times must leave the process's handle count where it was.
 TEST(MetricsReaders, AThousandCallsOfEveryReaderLeakNoHandle) {
     CpuSampler cpu;
@@ -162,10 +171,10 @@ TEST(MetricsReaders, AThousandCallsOfEveryReaderLeakNoHandle) {
     };
     for (const auto& reader : readers) {
         reader.call();  // libraries and caches that stay for the life of the process
-        const std::size_t before = handle_count();
+        const std::size_t before = open_handles();
         for (int i = 0; i < 1000; ++i)
             reader.call();
-        EXPECT_EQ(handle_count(), before) << reader.name;
+        EXPECT_EQ(open_handles(), before) << reader.name;
     }
 }
 
@@ -254,10 +263,10 @@ TEST(MetricsRefresh, RealReadersFillTheSnapshotAndLeakNothing) {
     EXPECT_FALSE(metrics.wifi_connected);
 
     panel_shown(metrics, settings, start, readers);
-    const std::size_t before = handle_count();
+    const std::size_t before = open_handles();
     for (int i = 1; i <= 1000; ++i)
         refresh_snapshot(metrics, {settings, true}, start + 4500ull * i, i % 50 == 0, readers);
-    EXPECT_EQ(handle_count(), before);
+    EXPECT_EQ(open_handles(), before);
     if (metrics.gpu_load) {
         EXPECT_TRUE(is_plausible_percent(*metrics.gpu_load));
     }

@@ -89,43 +89,53 @@ ScopedAppData::~ScopedAppData() {
     SetEnvironmentVariableW(L"APPDATA", had_ ? old_.c_str() : nullptr);
 }
 
-std::size_t open_handles() {
-    // The listing of SystemHandleInformation (16): a count, then one entry per handle of every
-    // process.
+std::optional<std::size_t> listed_handles(DWORD pid) {
+    // SystemExtendedHandleInformation (64): a count, then one entry per handle of every process,
+    // with the owner's id and the handle's value in full.
     struct Entry {
-        ULONG process;
-        BYTE type;
-        BYTE flags;
-        USHORT handle;
         void* object;
-        ACCESS_MASK access;
+        ULONG_PTR process;
+        ULONG_PTR handle;
+        ULONG access;
+        USHORT creator_back_trace;
+        USHORT type;
+        ULONG attributes;
+        ULONG reserved;
     };
     struct Listing {
-        ULONG count;
+        ULONG_PTR count;
+        ULONG_PTR reserved;
         Entry entries[1];
     };
     using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
     static const auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
         GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return 0;
-    std::vector<unsigned char> buffer(1 << 16);
+    if (!query) return std::nullopt;
+    constexpr ULONG extended_handle_information = 64;
+    constexpr LONG length_mismatch = static_cast<LONG>(0xC0000004);
+    std::vector<unsigned char> buffer(1 << 20);
     for (;;) {
         ULONG needed = 0;
-        const LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        const LONG status = query(extended_handle_information, buffer.data(),
+                                  static_cast<ULONG>(buffer.size()), &needed);
         if (status == 0) break;
-        if (status != static_cast<LONG>(0xC0000004) || buffer.size() >= (1u << 26)) return 0;
-        buffer.resize(std::max<std::size_t>(needed, buffer.size() * 2));
+        if (status != length_mismatch || buffer.size() >= (1u << 28)) return std::nullopt;
+        buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 65536));
     }
-    ULONG count = 0;
+    ULONG_PTR count = 0;
     std::memcpy(&count, buffer.data(), sizeof count);
     const std::size_t first = offsetof(Listing, entries);
-    std::size_t ours = 0;
-    for (ULONG i = 0; i < count && first + (i + 1) * sizeof(Entry) <= buffer.size(); ++i) {
+    std::size_t held = 0;
+    for (ULONG_PTR i = 0; i < count && first + (i + 1) * sizeof(Entry) <= buffer.size(); ++i) {
         Entry entry;
         std::memcpy(&entry, buffer.data() + first + i * sizeof(Entry), sizeof entry);
-        if (entry.process == GetCurrentProcessId()) ++ours;
+        if (entry.process == pid) ++held;
     }
-    return ours;
+    return held;
+}
+
+std::size_t open_handles() {
+    return listed_handles(GetCurrentProcessId()).value_or(0);
 }
 
 }  // namespace brim::test

@@ -58,9 +58,13 @@ private:
     bool had_ = false;
 };
 
-// The kernel handles the process holds, as the system's handle listing shows them: under Wine,
-// GetProcessHandleCount always answers 0. The first failure a test reports makes Wine open a few
-// handles of its own, so a count taken across it is off by those.
+// The kernel handles a process holds, as the system's handle list shows them; nothing when the
+// list cannot be had. Under Wine, GetProcessHandleCount always answers 0.
+std::optional<std::size_t> listed_handles(DWORD pid);
+
+// The kernel handles the test program holds, by listed_handles; 0 when the list cannot be had.
+// The first failure a test reports makes Wine open a few handles of its own, so a count taken
+// across it is off by those.
 std::size_t open_handles();
 
 }  // namespace brim::test
