@@ -6,7 +6,6 @@
 // worker would. Screenshots go to bluetooth-artefacts/.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -33,22 +32,6 @@ namespace {
 constexpr DWORD start_wait_ms = 10000;
 constexpr std::uint32_t blue = 0x3B82F6, green = 0x22C55E, red = 0xEF4444;
 const std::string artefacts = "bluetooth-artefacts/";
-
-void save_screenshot(const std::string& name, RECT r) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    std::filesystem::create_directories(artefacts);
-    write_png(artefacts + name + ".png", capture_screen({r.left, r.top, r.right, r.bottom}));
-}
-
-RECT rect_of(HWND hwnd) {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    return r;
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
 
 std::string service_text(std::uint16_t service_class) {
     char text[48];
@@ -191,14 +174,14 @@ void expect_handles_closed(const BluetoothDock& dock) {
     std::vector<std::string> radios, searches, closed;
     for (const std::string& line : dock.log()) {
         EXPECT_EQ(line.find("foreign"), std::string::npos) << line;
-        if (starts_with(line, "BluetoothFindFirstRadio ") && !log_field(line, "radio").empty())
+        if (line.starts_with("BluetoothFindFirstRadio ") && !log_field(line, "radio").empty())
             radios.push_back(log_field(line, "radio"));
-        if ((starts_with(line, "BluetoothFindFirstRadio ") ||
-             starts_with(line, "BluetoothFindFirstDevice ")) &&
+        if ((line.starts_with("BluetoothFindFirstRadio ") ||
+             line.starts_with("BluetoothFindFirstDevice ")) &&
             !log_field(line, "search").empty())
             searches.push_back(log_field(line, "search"));
-        if (starts_with(line, "BluetoothFindRadioClose ") ||
-            starts_with(line, "BluetoothFindDeviceClose "))
+        if (line.starts_with("BluetoothFindRadioClose ") ||
+            line.starts_with("BluetoothFindDeviceClose "))
             closed.push_back(log_field(line, "search"));
     }
     EXPECT_FALSE(radios.empty());
@@ -216,8 +199,8 @@ TEST(BluetoothDock, WithoutAScanTheMenuListsPairedDevicesAndTheConnectedOneDoesN
     BluetoothDock dock(three_devices);
     ASSERT_NE(dock.hwnd, nullptr);
     ASSERT_TRUE(dock.open_menu());
-    const RECT menu = rect_of(dock.menu());
-    save_screenshot("menu_paired", menu);
+    const RECT menu = window_rect(dock.menu());
+    save_screenshot(artefacts, "menu_paired", menu);
     // The connected headset is drawn with the marker, in the accent colour.
     EXPECT_TRUE(any_pixel_near({menu.left, menu.top, menu.right, menu.bottom}, blue));
     const auto listings = dock.calls("BluetoothFindFirstDevice");
@@ -268,7 +251,7 @@ TEST(BluetoothDock, AScanShowsBusyThenReopensTheMenuAndAPairingEndsInItsColour) 
         // While the inquiry runs, the Bluetooth button of the open panel shows busy.
         dock.set_panel(true);
         EXPECT_TRUE(eventually(3000, [&] { return dock.ring_shows(blue); }));
-        if (c.code == 0) save_screenshot("scan_busy", dock.rect());
+        if (c.code == 0) save_screenshot(artefacts, "scan_busy", dock.rect());
         dock.set_panel(false);  // a reopened menu stays open over the closed dock under Wine
 
         ASSERT_TRUE(dock.menu_shown(8000)) << "the scan's list reopens the menu";
@@ -280,7 +263,7 @@ TEST(BluetoothDock, AScanShowsBusyThenReopensTheMenuAndAPairingEndsInItsColour) 
         ASSERT_NE(inquiry, inquiries.end());
         EXPECT_EQ(log_field(*inquiry, "unknown"), "1");
         EXPECT_EQ(log_field(*inquiry, "multiplier"), "6");
-        if (c.code == 0) save_screenshot("menu_scanned", rect_of(dock.menu()));
+        if (c.code == 0) save_screenshot(artefacts, "menu_scanned", window_rect(dock.menu()));
 
         dock.choose(5);  // pair the speaker
         ASSERT_TRUE(eventually(5000, dock.call_count_reaches("BluetoothAuthenticateDeviceEx", 1)));
@@ -374,11 +357,11 @@ TEST(BluetoothDock, TheHandleWearsABlueRingWhileADeviceIsConnected) {
     ASSERT_NE(dock.hwnd, nullptr);
     EXPECT_FALSE(dock.open());
     EXPECT_TRUE(eventually(8000, [&] { return dock.handle_rim_shows(blue); }));
-    save_screenshot("handle_connected", {900 - 8, 500 - 8, 948 + 8, 548 + 8});
+    save_screenshot(artefacts, "handle_connected", {900 - 8, 500 - 8, 948 + 8, 548 + 8});
     // The headset goes away: the ring follows at a later slow refresh.
     dock.write_scenario("device=A1|240404|r|Headset\n");
     EXPECT_TRUE(eventually(15000, [&] { return !dock.handle_rim_shows(blue); }));
-    save_screenshot("handle_not_connected", {900 - 8, 500 - 8, 948 + 8, 548 + 8});
+    save_screenshot(artefacts, "handle_not_connected", {900 - 8, 500 - 8, 948 + 8, 548 + 8});
 }
 
 TEST(BluetoothDock, ARadioFromAFailedRadioSearchIsClosedAndTheMenuExplains) {
@@ -388,7 +371,7 @@ TEST(BluetoothDock, ARadioFromAFailedRadioSearchIsClosedAndTheMenuExplains) {
     ASSERT_TRUE(eventually(5000, dock.call_count_reaches("BluetoothFindFirstRadio", 1)));
     EXPECT_EQ(log_field(dock.calls("BluetoothFindFirstRadio").front(), "size"), "4");
     ASSERT_TRUE(dock.open_menu());
-    save_screenshot("menu_no_radio", rect_of(dock.menu()));
+    save_screenshot(artefacts, "menu_no_radio", window_rect(dock.menu()));
     dock.choose(2);  // the error line, then the wizard
     EXPECT_TRUE(eventually(5000, dock.call_count_reaches("DevicePairingWizard", 1)));
     EXPECT_TRUE(dock.calls("BluetoothFindFirstDevice").empty()) << "no radio, no search";

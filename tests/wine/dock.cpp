@@ -3,8 +3,6 @@
 // and registers read back. Screenshots of the main faces are kept in dock-artefacts/.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "core/dock.hpp"
 #include "png/png.hpp"
 #include "core/layout.hpp"
@@ -23,25 +21,12 @@ namespace {
 
 const std::string artefacts = "dock-artefacts/";
 
-RECT window_rect(HWND hwnd) {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    return r;
-}
-
 bool same_rect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 LPARAM client_point(int x, int y) {
     return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
-}
-
-// The screen's pixels in a rectangle, saved as a picture to look at.
-void save_screenshot(const std::string& name, RECT r) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    std::filesystem::create_directories(artefacts);
-    write_png(artefacts + name + ".png", capture_screen({r.left, r.top, r.right, r.bottom}));
 }
 
 // One running dock with settings of its own.
@@ -124,7 +109,7 @@ TEST(Dock, AClickOnTheHandleOpensThePanelAndASecondClickClosesIt) {
     const RECT closed = dock.rect();
     EXPECT_EQ(closed.right - closed.left, 48);
     EXPECT_TRUE(dock.ex_style() & WS_EX_NOACTIVATE);
-    save_screenshot("closed",
+    save_screenshot(artefacts, "closed",
                     {closed.left - 8, closed.top - 8, closed.right + 8, closed.bottom + 8});
 
     dock.click_handle();
@@ -253,7 +238,7 @@ TEST(DockMenu, ShowsItsItemsAndDismissingItChangesNothing) {
     ASSERT_NE(dock.hwnd, nullptr);
     const HWND window = open_context_menu(dock);
     ASSERT_NE(window, nullptr);
-    save_screenshot("context_menu", window_rect(window));
+    save_screenshot(artefacts, "context_menu", window_rect(window));
     // The items themselves are the core's menu model (unit-tested); Wine keeps menu handles to
     // their process, so here the menu is only looked at and dismissed.
 
@@ -299,7 +284,7 @@ TEST(Dock, TheOpenPanelInEachFlowLiesBesideTheHandle) {
         // The picture has the drive gauges when the drive worker's first report came before the
         // click; nothing outside the dock tells when it comes, and the checks do not need them.
         const RECT open = dock.rect();
-        save_screenshot(std::string("open_") + f.flow, open);
+        save_screenshot(artefacts, std::string("open_") + f.flow, open);
         if (f.beside) {
             EXPECT_GT(open.right - open.left, 2 * 48);
             EXPECT_TRUE(open.left < closed.left || open.right > closed.right);
@@ -391,7 +376,7 @@ TEST(DockTray, ALeftClickSummonsTheDockAndOtherMouseMessagesDoNothing) {
     EXPECT_FALSE(dock.open());
     ASSERT_TRUE(tray(WM_LBUTTONUP));
     EXPECT_TRUE(eventually(3000, [&] { return dock.open(); }));
-    save_screenshot("pinned", dock.rect());
+    save_screenshot(artefacts, "pinned", dock.rect());
     ASSERT_TRUE(tray(WM_LBUTTONUP));  // a double click's second release
     EXPECT_TRUE(dock.open()) << "a summon of the open dock keeps it open";
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -36,25 +35,9 @@ namespace {
 constexpr DWORD start_wait_ms = 10000;
 const std::string artefacts = "wifi-artefacts/";
 
-void save_screenshot(const std::string& name, RECT r) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    std::filesystem::create_directories(artefacts);
-    write_png(artefacts + name + ".png", capture_screen({r.left, r.top, r.right, r.bottom}));
-}
-
-RECT rect_of(HWND hwnd) {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    return r;
-}
-
 RECT bounding(RECT a, RECT b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
             std::max(a.bottom, b.bottom)};
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
 }
 
 // The value of "key=" in a log line, up to the next space (the xml runs to the end).
@@ -197,11 +180,11 @@ void expect_balanced(const WifiDock& dock) {
     for (const std::string& line : dock.log()) {
         EXPECT_EQ(line.find("-> 6"), std::string::npos) << "a closed or unknown handle: " << line;
         EXPECT_EQ(line.find("unknown"), std::string::npos) << line;
-        if (starts_with(line, "WlanOpenHandle ") && !field(line, "handle").empty())
+        if (line.starts_with("WlanOpenHandle ") && !field(line, "handle").empty())
             handles.push_back(field(line, "handle"));
-        if (starts_with(line, "WlanCloseHandle ")) closed.push_back(field(line, "handle"));
+        if (line.starts_with("WlanCloseHandle ")) closed.push_back(field(line, "handle"));
         if (!field(line, "list").empty()) lists.push_back(field(line, "list"));
-        if (starts_with(line, "WlanFreeMemory ")) freed.push_back(line.substr(15));
+        if (line.starts_with("WlanFreeMemory ")) freed.push_back(line.substr(15));
     }
     EXPECT_FALSE(handles.empty());
     std::sort(handles.begin(), handles.end());
@@ -238,10 +221,10 @@ TEST(WifiDock, TheMenuOpensFromItsButtonAndFromTheContextMenu) {
         opened = eventually(3000, [&] { return dock.menu() != nullptr; }) && dock.menu_stays();
     }
     ASSERT_TRUE(opened) << "a click on the Wi-Fi button opens the menu";
-    const RECT menu = rect_of(dock.menu());
+    const RECT menu = window_rect(dock.menu());
     EXPECT_NEAR(menu.bottom, button.y, 2) << "the menu's bottom edge is at the button";
     EXPECT_NEAR((menu.left + menu.right) / 2, button.x, 2) << "centred on it";
-    save_screenshot("menu", bounding(menu, dock.rect()));
+    save_screenshot(artefacts, "menu", bounding(menu, dock.rect()));
     dock.key(VK_ESCAPE);
     ASSERT_TRUE(dock.menu_gone());
 
@@ -259,7 +242,7 @@ TEST(WifiDock, TheMenuOpensFromItsButtonAndFromTheContextMenu) {
         // The context menu closes and the Wi-Fi menu, with the cached list, opens over the Wi-Fi
         // button (the Bluetooth menu would stand over its own).
         const auto over_wifi_button = [&] {
-            const RECT menu = rect_of(dock.menu());
+            const RECT menu = window_rect(dock.menu());
             return std::abs((menu.left + menu.right) / 2 - dock.wifi_button().x) <= 2;
         };
         opened = eventually(3000,
@@ -284,7 +267,7 @@ TEST(WifiDock, WithoutAWirelessInterfaceNothingIsListed) {
     WifiDock dock("interfaces=0\n");
     ASSERT_NE(dock.hwnd, nullptr);
     ASSERT_TRUE(dock.open_menu());
-    save_screenshot("menu_no_adapter", bounding(rect_of(dock.menu()), dock.rect()));
+    save_screenshot(artefacts, "menu_no_adapter", bounding(window_rect(dock.menu()), dock.rect()));
     dock.key(VK_ESCAPE);
     ASSERT_TRUE(dock.menu_gone());
     settle(dock);
@@ -345,7 +328,7 @@ TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
     wchar_t title[64] = {};
     GetWindowTextW(prompt, title, 64);
     EXPECT_STREQ(title, L"Join Wi-Fi network");
-    const RECT r = rect_of(prompt);
+    const RECT r = window_rect(prompt);
     EXPECT_EQ(r.right - r.left, 340);
     EXPECT_EQ(r.bottom - r.top, 150);
     EXPECT_TRUE(r.left >= screen.left && r.top >= screen.top && r.right <= screen.right &&
@@ -366,7 +349,7 @@ TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
     SendMessageW(show, BM_CLICK, 0, 0);
     EXPECT_EQ(SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
     Sleep(300);
-    save_screenshot("prompt", r);
+    save_screenshot(artefacts, "prompt", r);
     PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
     ASSERT_TRUE(eventually(3000, [&] { return dock.prompt() == nullptr; }));
     EXPECT_TRUE(eventually(3000, [&] { return IsWindowEnabled(dock.hwnd) != FALSE; }));
@@ -478,7 +461,8 @@ TEST(WifiDock, ARefusedListingAsksForLocationAccess) {
         WifiDock dock("list=5\n" + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(dock.open_menu());
-        save_screenshot("menu_location", bounding(rect_of(dock.menu()), dock.rect()));
+        save_screenshot(artefacts, "menu_location",
+                        bounding(window_rect(dock.menu()), dock.rect()));
         dock.key(VK_ESCAPE);
         ASSERT_TRUE(dock.menu_gone());
         settle(dock);
@@ -516,7 +500,7 @@ TEST(WifiSecrets, NoFreedBlockEverHoldsThePassphrase) {
     // Both joins wrote the profile, so its buffers were freed along with the passphrase's.
     const auto log = lines_of(read_file(folder + L"\\wlan.log").value_or(""));
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& l) { return starts_with(l, "WlanSetProfile "); }),
+                            [](const std::string& l) { return l.starts_with("WlanSetProfile "); }),
               2);
 }
 

@@ -2,6 +2,7 @@
 #include "support/pictures.hpp"
 
 #include <cstddef>
+#include <filesystem>
 
 namespace brim::test {
 
@@ -45,6 +46,12 @@ Image capture_screen(const Rect& r) {
     for (std::uint32_t& w : image.words)
         w = 0xFF000000u | (w & 0xFFFFFFu);
     return image;
+}
+
+void save_screenshot(const std::string& folder, const std::string& name, RECT r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    std::filesystem::create_directories(folder);
+    write_png(folder + name + ".png", capture_screen({r.left, r.top, r.right, r.bottom}));
 }
 
 }  // namespace brim::test

@@ -38,4 +38,8 @@ private:
 // The screen's pixels in a rectangle (screen coordinates), as opaque 0xFFRRGGBB words.
 Image capture_screen(const Rect& r);
 
+// The screen's pixels in a rectangle, saved as folder + name + ".png" to look at (the folder made
+// when it is missing); nothing for an empty rectangle.
+void save_screenshot(const std::string& folder, const std::string& name, RECT r);
+
 }  // namespace brim::test

@@ -53,6 +53,12 @@ HWND wait_for_window(const wchar_t* class_name, DWORD pid, DWORD ms) {
     return hwnd;
 }
 
+RECT window_rect(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
 void pump(DWORD ms) {
     const ULONGLONG until = GetTickCount64() + ms;
     for (;;) {

@@ -18,6 +18,9 @@ std::vector<HWND> windows_of_class(const wchar_t* class_name);
 // The visible top-level window of class_name owned by process pid; none when there is none now.
 HWND visible_window_of(const wchar_t* class_name, DWORD pid);
 
+// The window's rectangle on the screen; empty when there is no such window.
+RECT window_rect(HWND hwnd);
+
 // Runs this thread's messages for ms milliseconds as a message loop would; with 0, only those
 // already queued (and whatever they post in turn).
 void pump(DWORD ms);
