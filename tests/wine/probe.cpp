@@ -85,23 +85,6 @@ std::wstring system_folder() {
     return std::wstring(buffer, n);
 }
 
-std::string hex_of(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 0xF];
-    }
-    return hex;
-}
-
-std::string network_line(std::string_view ssid, std::uint32_t flags, int signal, std::uint32_t auth,
-                         std::uint32_t cipher, std::string_view profile = {}) {
-    return "network=" + hex_of(ssid) + "|" + std::to_string(flags) + "|" + std::to_string(signal) +
-           "|" + std::to_string(auth) + "|" + std::to_string(cipher) + "|1|" +
-           std::string(profile) + "\n";
-}
-
 TEST(Probe, TheStandInLibrariesAnswersShowInTheirLines) {
     const std::wstring folder = fresh_folder(L"probe-standins");
     const std::wstring exe = folder + L"\\brimlight.exe";
