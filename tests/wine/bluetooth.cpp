@@ -143,20 +143,6 @@ struct BluetoothDock : StandinDock {
     bool menu_shown(DWORD ms) const {
         return eventually(ms, [&] { return menu() != nullptr; }) && menu_stays();
     }
-
-    // A key for the menu: its modal loop reads the dock thread's queue.
-    void key(UINT vk) const {
-        PostMessageW(hwnd, WM_KEYDOWN, vk, 0);
-        PostMessageW(hwnd, WM_KEYUP, vk, 0xC0000000);
-        Sleep(100);
-    }
-    // Chooses the n-th line of the open menu (separators are skipped by the keys).
-    void choose(int n) const {
-        key(VK_HOME);
-        for (int i = 1; i < n; ++i)
-            key(VK_DOWN);
-        key(VK_RETURN);
-    }
 };
 
 // Whether the named radio event is gone: every handle to it was closed.

@@ -116,20 +116,6 @@ struct WifiDock : StandinDock {
         return eventually(3000, [&] { return menu() == nullptr; });
     }
 
-    // A key for the menu: its modal loop reads the dock thread's queue.
-    void key(UINT vk) const {
-        PostMessageW(hwnd, WM_KEYDOWN, vk, 0);
-        PostMessageW(hwnd, WM_KEYUP, vk, 0xC0000000);
-        Sleep(100);
-    }
-    // Chooses the n-th line of the open menu (separators are skipped by the keys).
-    void choose(int n) const {
-        key(VK_HOME);
-        for (int i = 1; i < n; ++i)
-            key(VK_DOWN);
-        key(VK_RETURN);
-    }
-
     // On a display without a window manager, Wine now and then takes the foreground from the open
     // (activatable) dock as a menu appears, which ends the menu at once; Windows does not. So a
     // menu is opened again when it did not stay, and a choice is made again when it had no effect.

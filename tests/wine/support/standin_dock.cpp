@@ -84,6 +84,19 @@ std::vector<std::string> StandinDock::calls(std::string_view name) const {
     return found;
 }
 
+void StandinDock::key(UINT vk) const {
+    PostMessageW(hwnd, WM_KEYDOWN, vk, 0);
+    PostMessageW(hwnd, WM_KEYUP, vk, 0xC0000000);
+    Sleep(100);
+}
+
+void StandinDock::choose(int n) const {
+    key(VK_HOME);
+    for (int i = 1; i < n; ++i)
+        key(VK_DOWN);
+    key(VK_RETURN);
+}
+
 RECT StandinDock::rect() const {
     RECT r{};
     GetWindowRect(hwnd, &r);

@@ -73,6 +73,11 @@ struct StandinDock {
     HWND menu() const { return window_of(L"#32768"); }
     HWND message_box() const { return window_of(L"#32770"); }
 
+    // A key for the open menu: its modal loop reads the dock thread's queue.
+    void key(UINT vk) const;
+    // Chooses the n-th line of the open menu (separators are skipped by the keys).
+    void choose(int n) const;
+
     RECT rect() const;
     int width() const;
     // A button's centre on the screen while the panel is open above or below the handle, as wide
