@@ -1,6 +1,7 @@
 // The machine as the service's hardware readers see it: PawnIO modules and their functions, the
 // system-wide ISA bus mutex, processor identification, the BIOS maker and a fine clock.
-// The program links the Windows definitions (win/device.cpp); the tests link an emulated machine.
+// The program links the Windows definitions (win/pawnio_device.cpp); the tests link an emulated
+// machine.
 #pragma once
 
 #include <cstdint>
