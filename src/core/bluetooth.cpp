@@ -87,6 +87,13 @@ void add_bluetooth_device(std::vector<BluetoothDevice>& devices, const RawBlueto
                        raw.connected, raw.remembered || raw.authenticated});
 }
 
+bool BluetoothRecords::take(const RawBluetoothDevice& raw) {
+    if (taken >= bt::max_device_records) return false;
+    ++taken;
+    add_bluetooth_device(devices, raw);
+    return taken < bt::max_device_records;
+}
+
 void sort_bluetooth_devices(std::vector<BluetoothDevice>& devices) {
     // Each name is lowered once; the order is sorted by index and applied afterwards.
     std::vector<std::string> keys;
@@ -107,11 +114,11 @@ void sort_bluetooth_devices(std::vector<BluetoothDevice>& devices) {
 }
 
 std::vector<BluetoothDevice> bluetooth_devices(std::span<const RawBluetoothDevice> records) {
-    std::vector<BluetoothDevice> devices;
+    BluetoothRecords taken;
     for (const RawBluetoothDevice& raw : records)
-        add_bluetooth_device(devices, raw);
-    sort_bluetooth_devices(devices);
-    return devices;
+        if (!taken.take(raw)) break;
+    sort_bluetooth_devices(taken.devices);
+    return std::move(taken.devices);
 }
 
 // ---- The Bluetooth menu ----

@@ -33,6 +33,11 @@ inline constexpr std::size_t max_services = 32;
 inline constexpr std::uint32_t more_data_error = 234;
 inline constexpr std::uint32_t service_disable = 0;
 inline constexpr std::uint32_t service_enable = 1;
+// The most device records one listing reads. A radio remembers a few dozen devices and an inquiry
+// in a crowded room finds a few dozen more, so 256 is far past any real answer, while a stack that
+// hands out records without end is cut off after a bounded, tiny cost: 256 records and, for their
+// de-duplication, at most 256 × 255 / 2 address comparisons, on the window thread's timer too.
+inline constexpr std::size_t max_device_records = 256;
 }  // namespace bt
 
 // One device, one record per address.
@@ -78,11 +83,21 @@ std::string bluetooth_device_name(std::u16string_view units);
 // Adds one record, unless a device with its address is listed already (the first sighting wins).
 void add_bluetooth_device(std::vector<BluetoothDevice>& devices, const RawBluetoothDevice& raw);
 
+// The records of one device search as they come, de-duplicated: `take` adds one record and says
+// whether the search may go on, which it may not once `bt::max_device_records` records (sightings,
+// repeated ones included) were taken.
+struct BluetoothRecords {
+    std::vector<BluetoothDevice> devices;
+    std::size_t taken = 0;
+    bool take(const RawBluetoothDevice& raw);
+};
+
 // Connected first, then by the lower-case forms of the names compared as UTF-8 bytes; equals keep
 // their order.
 void sort_bluetooth_devices(std::vector<BluetoothDevice>& devices);
 
-// The records in the system's order, de-duplicated and sorted.
+// The records in the system's order, at most `bt::max_device_records` of them, de-duplicated and
+// sorted.
 std::vector<BluetoothDevice> bluetooth_devices(std::span<const RawBluetoothDevice> records);
 
 // ---- The Bluetooth menu ----

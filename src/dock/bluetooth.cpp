@@ -121,17 +121,20 @@ BluetoothList list_bluetooth_devices(bool inquiry) {
     params.cTimeoutMultiplier = inquiry ? bt::inquiry_timeout_multiplier : 0;
     params.hRadio = radio.get();
 
-    std::vector<BluetoothDevice> devices;
+    BluetoothRecords records;
     BLUETOOTH_DEVICE_INFO info = device_info();
-    // A search that finds nothing or does not start is an empty list, not an error.
+    // A search that finds nothing or does not start is an empty list, not an error; one that goes
+    // on past the records' bound is ended there.
     if (const DeviceSearch search(BluetoothFindFirstDevice(&params, &info)); search) {
-        do {
-            add_bluetooth_device(devices, raw_device(info));
+        bool more = true;
+        while (more) {
+            more = records.take(raw_device(info));
             info = device_info();
-        } while (BluetoothFindNextDevice(search.get(), &info));
+            more = more && BluetoothFindNextDevice(search.get(), &info);
+        }
     }
-    sort_bluetooth_devices(devices);
-    return {std::move(devices), BluetoothListError::none};
+    sort_bluetooth_devices(records.devices);
+    return {std::move(records.devices), BluetoothListError::none};
 }
 
 bool bluetooth_device_connected() {

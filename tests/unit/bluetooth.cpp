@@ -80,6 +80,41 @@ TEST(BluetoothList, ADeviceReportedTwiceKeepsItsFirstReport) {
     EXPECT_EQ(devices[1], (BluetoothDevice{"Speaker", 0xA1, 0x240414, false, true}));
 }
 
+// A stack that hands out records without end: the search ends at 256 records, whether they are
+// all different or one device seen again and again, so the window thread's listing never stalls.
+TEST(BluetoothList, AListingTakesAtMost256Records) {
+    const std::u16string name(248, u'\0');
+    const RawBluetoothDevice same{0xA1, 0x240404, false, true, false, name};
+    const struct {
+        const char* what;
+        bool distinct;
+        std::size_t devices;
+    } cases[] = {{"a new device every time", true, 256}, {"one device over and over", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BluetoothRecords records;
+        std::size_t offered = 0;
+        for (bool more = true; more && offered < 10000; ++offered) {
+            RawBluetoothDevice raw = same;
+            if (c.distinct) raw.address = 0x1000 + offered;
+            more = records.take(raw);
+        }
+        EXPECT_EQ(offered, 256u) << "the search goes on until the 256th record only";
+        EXPECT_EQ(records.devices.size(), c.devices);
+        EXPECT_FALSE(records.take(same)) << "nothing more is taken";
+        EXPECT_EQ(records.devices.size(), c.devices);
+
+        std::vector<RawBluetoothDevice> many(1000, same);
+        for (std::size_t i = 0; c.distinct && i < many.size(); ++i)
+            many[i].address = 0x1000 + i;
+        const std::vector<BluetoothDevice> listed = bluetooth_devices(many);
+        EXPECT_EQ(listed.size(), c.devices);
+        if (c.distinct) {
+            EXPECT_EQ(listed.back().address, 0x1000u + 255);
+        }
+    }
+}
+
 TEST(BluetoothList, RememberedOrAuthenticatedCountsAsPaired) {
     const struct {
         bool remembered, authenticated, paired;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "png/png.hpp"
@@ -361,6 +362,43 @@ TEST(BluetoothDock, ARadioFromAFailedRadioSearchIsClosedAndTheMenuExplains) {
     dock.choose(2);  // the error line, then the wizard
     EXPECT_TRUE(eventually(5000, dock.call_count_reaches("DevicePairingWizard", 1)));
     EXPECT_TRUE(dock.calls("BluetoothFindFirstDevice").empty()) << "no radio, no search";
+    expect_handles_closed(dock);
+}
+
+// Every device search in the log read at most 256 records (its first and 255 more), and
+// there was at least one.
+void expect_searches_bounded(const BluetoothDock& dock) {
+    std::map<std::string, std::size_t> records;
+    for (const std::string& line : dock.calls("BluetoothFindFirstDevice"))
+        if (!log_field(line, "search").empty()) records[log_field(line, "search")] = 1;
+    for (const std::string& line : dock.calls("BluetoothFindNextDevice"))
+        if (log_field(line, "search") != "" && line.ends_with("-> 1"))
+            ++records[log_field(line, "search")];
+    EXPECT_FALSE(records.empty());
+    for (const auto& [search, n] : records)
+        EXPECT_LE(n, bt::max_device_records) << search;
+}
+
+TEST(BluetoothDock, ASearchThatNeverEndsIsCutOffAndTheDockStaysResponsive) {
+    BluetoothDock dock("endless=yes\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(dock.open_menu()) << "the menu's listing ends";
+    const std::string search = log_field(dock.calls("BluetoothFindFirstDevice").back(), "search");
+    ASSERT_FALSE(search.empty());
+    std::size_t more = 0;
+    for (const std::string& line : dock.calls("BluetoothFindNextDevice"))
+        if (log_field(line, "search") == search) ++more;
+    EXPECT_EQ(more, bt::max_device_records - 1) << "the first record and 255 more";
+    dock.key(VK_ESCAPE);
+    ASSERT_TRUE(dock.menu_gone());
+
+    // The window thread's own listing while the panel is closed ends too, and the window answers.
+    const std::size_t listings = dock.calls("BluetoothFindFirstDevice").size();
+    ASSERT_TRUE(
+        eventually(15000, dock.call_count_reaches("BluetoothFindFirstDevice", listings + 1)));
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(dock.hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
+    expect_searches_bounded(dock);
     expect_handles_closed(dock);
 }
 

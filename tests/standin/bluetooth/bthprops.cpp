@@ -10,6 +10,8 @@
 //                         letters c (connected), r (remembered), a (authenticated); a repeated
 //                         line reports the device again. Without r or a the device is unknown,
 //                         found only by an inquiry that returns unknown devices (or as connected)
+//   endless=yes           after the listed devices, a device search goes on handing out new
+//                         remembered devices ("Endless N" at address E0000+N) without end
 //   get_info=CODE         BluetoothGetDeviceInfo's answer for a listed device (unlisted: 1168)
 //   authenticate=CODE     BluetoothAuthenticateDeviceEx's answer (default 0)
 //   installed=CODE|SERVICES   BluetoothEnumerateInstalledServices's answer and the reported
@@ -87,6 +89,7 @@ struct Scenario {
     std::string radio = "yes";
     DWORD inquiry_ms = 0;
     std::vector<Device> devices;
+    bool endless = false;
     DWORD get_info = 0, authenticate = 0, installed_code = 0, enable = 0;
     std::vector<std::uint16_t> installed;
 };
@@ -113,6 +116,8 @@ Scenario read_scenario() {
             d.authenticated = f[2].find('a') != std::string::npos;
             d.name = utf16(f[3]);
             s.devices.push_back(d);
+        } else if (key == "endless") {
+            s.endless = value == "yes";
         } else if (key == "get_info") {
             s.get_info = number(value);
         } else if (key == "authenticate") {
@@ -138,7 +143,13 @@ struct Search {
     int number = 0;
     std::vector<Device> devices;
     std::size_t next = 0;
+    bool endless = false;
 };
+
+// The endless search's device after the listed ones.
+Device endless_device(std::size_t n) {
+    return {0xE0000 + n, 0x240404, false, true, false, L"Endless " + std::to_wstring(n)};
+}
 std::map<void*, Search*> searches;
 int next_search = 1;
 
@@ -246,6 +257,8 @@ HBLUETOOTH_DEVICE_FIND WINAPI BluetoothFindFirstDevice(BLUETOOTH_DEVICE_SEARCH_P
             (unknown && params->fReturnUnknown && params->fIssueInquiry))
             search->devices.push_back(d);
     }
+    search->endless = s.endless;
+    if (search->devices.empty() && s.endless) search->devices.push_back(endless_device(0));
     if (search->devices.empty()) {
         log_line(call + " -> none");
         SetLastError(ERROR_NO_MORE_ITEMS);
@@ -272,12 +285,13 @@ WINBOOL WINAPI BluetoothFindNextDevice(HBLUETOOTH_DEVICE_FIND find, BLUETOOTH_DE
         "BluetoothFindNextDevice search=" +
         (search ? "s" + std::to_string(search->number) : std::string("foreign")) + " " +
         info_text(info);
-    if (!search || !info || search->next >= search->devices.size()) {
+    if (!search || !info || (search->next >= search->devices.size() && !search->endless)) {
         log_line(call + " -> 0");
         SetLastError(ERROR_NO_MORE_ITEMS);
         return FALSE;
     }
-    fill(info, search->devices[search->next++]);
+    const std::size_t n = search->next++;
+    fill(info, n < search->devices.size() ? search->devices[n] : endless_device(n));
     log_line(call + " -> 1");
     return TRUE;
 }
