@@ -1,7 +1,7 @@
 // Device records come from the Bluetooth stack and names from the devices themselves: any records
-// give one entry per address with its first sighting's values, a name that is valid, trimmed UTF-8
-// and never empty, connected devices first, and names in lower-case order with ties in the order
-// they were first seen.
+// give one entry per address among the first bt::max_device_records, with its first sighting's
+// values, a name that is valid, trimmed UTF-8 and never empty, connected devices first, and names
+// in lower-case order with ties in the order they were first seen.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t i = 0; i < records.size(); ++i)
         records[i].name = names[i];
+    const std::vector<brim::RawBluetoothDevice> all = records;
+    // A listing reads no more records than this, however many the stack would hand out.
+    if (records.size() > brim::bt::max_device_records) records.resize(brim::bt::max_device_records);
 
-    const std::vector<brim::BluetoothDevice> devices = brim::bluetooth_devices(records);
+    const std::vector<brim::BluetoothDevice> devices = brim::bluetooth_devices(all);
 
     std::map<std::uint64_t, std::size_t> first_seen;
     for (std::size_t i = 0; i < records.size(); ++i)
