@@ -222,13 +222,16 @@ TEST(BluetoothDock, AScanShowsBusyThenReopensTheMenuAndAPairingEndsInItsColour) 
         DWORD code;
         std::uint32_t colour;
         std::optional<std::wstring> message;
+        const char* services = "";  // the services' answers
     } cases[] = {
         {"paired", 0, green, std::nullopt},
         {"cancelled", 1223, red, L"Pairing was cancelled."},
+        // The fresh pairing stands; its services come on later.
+        {"paired, its services refused", 0, green, std::nullopt, "enable=31\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BluetoothDock dock(three_devices +
+        BluetoothDock dock(three_devices + c.services +
                            "inquiry_ms=5000\nauthenticate=" + std::to_string(c.code) + "\n");
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(dock.open_menu());
@@ -274,8 +277,13 @@ TEST(BluetoothDock, AScanShowsBusyThenReopensTheMenuAndAPairingEndsInItsColour) 
         // The result was taken (its colour shows); a success explains nothing.
         EXPECT_EQ(dock.message_box(), nullptr);
         if (c.code == 0) {
-            // A fresh pairing switches the speaker's audio services on.
+            // A fresh pairing switches the speaker's audio services on, or tries to.
             EXPECT_TRUE(eventually(3000, dock.call_count_reaches("BluetoothSetServiceState", 8)));
+            for (const std::string& line : dock.calls("BluetoothSetServiceState")) {
+                if (log_field(line, "state") == "1") {
+                    EXPECT_EQ(line.ends_with("-> 0"), *c.services == '\0') << line;
+                }
+            }
         } else {
             EXPECT_TRUE(dock.calls("BluetoothSetServiceState").empty());
         }
@@ -283,48 +291,98 @@ TEST(BluetoothDock, AScanShowsBusyThenReopensTheMenuAndAPairingEndsInItsColour) 
     }
 }
 
+// The i-th of the services a device reports in the tests: unlike the base UUID, with every part
+// and every byte of the last eight telling its place, so that a mangled conversion shows.
+std::string reported_service(unsigned i) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-D3%02X-E4050607%02X%02X", 0xA1000000 + i,
+                  0xB200 + i, 0xC300 + i, i, 0x80 + i, 0xF0 - i);
+    return text;
+}
+std::vector<std::string> reported_services(unsigned n) {
+    std::vector<std::string> services;
+    for (unsigned i = 0; i < n; ++i)
+        services.push_back(reported_service(i));
+    return services;
+}
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ",") + part;
+    return text;
+}
+std::vector<std::string> class_services(std::initializer_list<std::uint16_t> classes) {
+    std::vector<std::string> services;
+    for (const std::uint16_t c : classes)
+        services.push_back(service_text(c));
+    return services;
+}
+
 TEST(BluetoothDock, ReconnectingAPairedDeviceCyclesTheServicesOfItsClass) {
     const std::string hint =
         "Windows does not know which services this device offers. Use the Windows Add a device "
         "wizard.";
+    const std::string refused =
+        "The device did not accept the connection. Make sure it is on and nearby.";
+    const std::string headset = "device=A1|240404|r|Headset\n";
+    const std::vector<std::string> audio = class_services({0x110B, 0x110E, 0x111E, 0x1108});
+    const std::vector<std::string> forty = reported_services(40);
+    const std::vector<std::string> first_32(forty.begin(), forty.begin() + 32);
     const struct {
         const char* what;
-        const char* device;
-        std::vector<std::uint16_t> services;
+        std::string scenario;
+        std::vector<std::string> services;  // switched off and on, in this order
         std::optional<std::string> failure;
+        std::vector<std::string> written = {};  // into the buffer by the stand-in
+        const char* code = "0";                 // of the services' enumeration
     } cases[] = {
-        {"a headset without installed services",
-         "device=A1|240404|r|Headset\n",
-         {0x110B, 0x110E, 0x111E, 0x1108},
+        {"a headset without installed services", headset + "installed=0|\n", audio, std::nullopt},
+        {"a keyboard", "device=A1|2540|a|Keyboard\ninstalled=0|\n", class_services({0x1124}),
          std::nullopt},
-        {"a keyboard", "device=A1|2540|a|Keyboard\n", {0x1124}, std::nullopt},
-        {"a phone", "device=A1|5A020C|r|Phone\n", {}, hint},
+        {"a phone", "device=A1|5A020C|r|Phone\ninstalled=0|\n", {}, hint},
+        {"the services Windows reports, as reported",
+         headset + "installed=0|" + reported_service(7) + "," + reported_service(2) + "\n",
+         {reported_service(7), reported_service(2)},
+         std::nullopt,
+         {reported_service(7), reported_service(2)}},
+        {"more than the buffer holds (234): the 32 it holds",
+         headset + "installed=0|" + joined(forty) + "\n", first_32, std::nullopt, first_32, "234"},
+        {"234 and no count: the class's services",
+         headset + "installed=234|" + joined(reported_services(2)) + "|0\n", audio, std::nullopt,
+         reported_services(2), "234"},
+        {"one service back on is enough", headset + "installed=0|\nenable=31|111E\n", audio,
+         std::nullopt},
+        {"no service back on", headset + "installed=0|\nenable=31\n", audio, refused},
+        {"no longer known to Windows",
+         headset + "get_info=1168\n",
+         {},
+         "Windows no longer knows this device. Pair it again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BluetoothDock dock(std::string(c.device) + "installed=0|\n");
+        BluetoothDock dock(c.scenario);
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(dock.open_menu());
         dock.choose(2);  // the paired device
         std::vector<std::string> expected;
-        for (const std::uint16_t s : c.services) {
-            expected.push_back(service_text(s) + " state=0");
-            expected.push_back(service_text(s) + " state=1");
+        for (const std::string& service : c.services) {
+            expected.push_back(service + " state=0");
+            expected.push_back(service + " state=1");
         }
-        ASSERT_TRUE(
-            eventually(5000, dock.call_count_reaches("BluetoothEnumerateInstalledServices", 1)));
+        ASSERT_TRUE(eventually(5000, dock.call_count_reaches("BluetoothGetDeviceInfo", 1)));
+        const bool known = c.scenario.find("get_info=") == std::string::npos;
+        if (known) {
+            ASSERT_TRUE(eventually(
+                5000, dock.call_count_reaches("BluetoothEnumerateInstalledServices", 1)));
+            const std::string listing = dock.calls("BluetoothEnumerateInstalledServices").front();
+            EXPECT_EQ(log_field(listing, "count"), "32");
+            EXPECT_EQ(listing.substr(listing.find(" -> ") + 4, std::string(c.code).size() + 1),
+                      std::string(c.code) + " ");
+            EXPECT_EQ(log_field(listing, "services"), joined(c.written));
+        }
         EXPECT_TRUE(eventually(3000, [&] {
             return dock.calls("BluetoothSetServiceState").size() >= expected.size();
         }));
-        std::vector<std::string> cycled;
-        for (const std::string& line : dock.calls("BluetoothSetServiceState")) {
-            EXPECT_EQ(log_field(line, "address"), "A1");
-            cycled.push_back(log_field(line, "service") + " state=" + log_field(line, "state"));
-        }
-        EXPECT_EQ(cycled, expected);
-        EXPECT_EQ(log_field(dock.calls("BluetoothEnumerateInstalledServices").front(), "count"),
-                  "32");
-        EXPECT_TRUE(dock.calls("BluetoothAuthenticateDeviceEx").empty()) << "already paired";
         if (c.failure) {
             const std::optional<Box> box = take_message_box(dock, 8000);
             ASSERT_TRUE(box.has_value());
@@ -335,7 +393,43 @@ TEST(BluetoothDock, ReconnectingAPairedDeviceCyclesTheServicesOfItsClass) {
             EXPECT_TRUE(eventually(4000, [&] { return dock.ring_shows(green); }));
             EXPECT_EQ(dock.message_box(), nullptr);
         }
+        std::vector<std::string> cycled;
+        for (const std::string& line : dock.calls("BluetoothSetServiceState")) {
+            EXPECT_EQ(log_field(line, "address"), "A1");
+            cycled.push_back(log_field(line, "service") + " state=" + log_field(line, "state"));
+        }
+        EXPECT_EQ(cycled, expected);
+        if (!known) {
+            EXPECT_TRUE(dock.calls("BluetoothEnumerateInstalledServices").empty());
+        }
+        EXPECT_TRUE(dock.calls("BluetoothAuthenticateDeviceEx").empty()) << "already paired";
         expect_handles_closed(dock);
+    }
+}
+
+// Windows lists the devices in an order of its own; the menu sorts them, connected first, then
+// by the lower-case names: zulu (connected), alpha, Beta. A line's device is the one a choice
+// reconnects.
+TEST(BluetoothDock, TheMenuSortsTheDevicesWindowsLists) {
+    BluetoothDock dock(
+        "device=A1|2540|r|alpha\ndevice=B2|2540|r|Beta\ndevice=C3|240404|cr|zulu\n"
+        "installed=0|\n");
+    ASSERT_NE(dock.hwnd, nullptr);
+    const struct {
+        int line;
+        const char* address;
+    } choices[] = {{3, "A1"}, {4, "B2"}};
+    std::size_t asked = 0;
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(dock.open_menu());
+        dock.choose(c.line);
+        ++asked;
+        ASSERT_TRUE(eventually(5000, dock.call_count_reaches("BluetoothGetDeviceInfo", asked)));
+        EXPECT_EQ(log_field(dock.calls("BluetoothGetDeviceInfo").back(), "address"), c.address);
+        ASSERT_TRUE(eventually(5000, [&] {
+            return dock.calls("BluetoothSetServiceState").size() >= 2 * asked;
+        })) << "the reconnection ends";
     }
 }
 

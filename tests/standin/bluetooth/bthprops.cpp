@@ -14,15 +14,22 @@
 //                         remembered devices ("Endless N" at address E0000+N) without end
 //   get_info=CODE         BluetoothGetDeviceInfo's answer for a listed device (unlisted: 1168)
 //   authenticate=CODE     BluetoothAuthenticateDeviceEx's answer (default 0)
-//   installed=CODE|SERVICES   BluetoothEnumerateInstalledServices's answer and the reported
-//                         16-bit service classes, comma-separated (default: 0 and none)
-//   enable=CODE           BluetoothSetServiceState's answer when enabling (default 0)
+//   installed=CODE|SERVICES[|COUNT]   BluetoothEnumerateInstalledServices's answer: its code,
+//                         the services written into the buffer (as far as it holds them),
+//                         comma-separated, each a 16-bit service class in hex or a whole GUID
+//                         (XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX), and the count given back (default
+//                         the number of services). Code 0 with more services than the buffer
+//                         holds answers 234 (ERROR_MORE_DATA). Default: 0 and none. The log line
+//                         names the services written (services=GUID,GUID...)
+//   enable=CODE[|SERVICES]   BluetoothSetServiceState's answer when enabling (default 0), except
+//                         for the services listed (16-bit classes in hex), which are enabled
 // Each radio handle is an event named "Local\brim-bt-radio-PID-N" (N as logged): once every
 // handle to it is closed, the name is gone, which the test can see from outside.
 // Log (path in BRIM_BT_LOG): each line written whole with one append.
 #include <windows.h>
 #include <bluetoothapis.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,11 +98,38 @@ struct Scenario {
     std::vector<Device> devices;
     bool endless = false;
     DWORD get_info = 0, authenticate = 0, installed_code = 0, enable = 0;
-    std::vector<std::uint16_t> installed;
+    std::vector<GUID> installed;
+    std::optional<DWORD> installed_count;
+    std::vector<GUID> enabled;  // enabled whatever `enable` says
 };
 
 DWORD number(const std::string& text, int base = 10) {
     return standin::dword_of(text, base);
+}
+
+GUID service_guid(std::uint16_t service_class) {
+    return GUID{service_class, 0, 0x1000, {0x80, 0, 0, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
+}
+
+// A 16-bit service class in hex or a whole GUID.
+GUID service_of(const std::string& text) {
+    if (text.size() <= 4) return service_guid(static_cast<std::uint16_t>(number(text, 16)));
+    unsigned long d1 = 0;
+    unsigned d[10] = {};
+    std::sscanf(text.c_str(), "%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x", &d1, &d[0], &d[1], &d[2],
+                &d[3], &d[4], &d[5], &d[6], &d[7], &d[8], &d[9]);
+    GUID g{d1, static_cast<WORD>(d[0]), static_cast<WORD>(d[1]), {}};
+    for (int i = 0; i < 8; ++i)
+        g.Data4[i] = static_cast<BYTE>(d[2 + i]);
+    return g;
+}
+
+std::vector<GUID> services_of(const std::string& list) {
+    std::vector<GUID> services;
+    if (!list.empty())
+        for (const std::string& c : standin::split(list, ','))
+            services.push_back(service_of(c));
+    return services;
 }
 
 Scenario read_scenario() {
@@ -123,13 +157,14 @@ Scenario read_scenario() {
         } else if (key == "authenticate") {
             s.authenticate = number(value);
         } else if (key == "installed") {
-            const std::vector<std::string> f = standin::split(value, '|', 2);
+            const std::vector<std::string> f = standin::split(value, '|', 3);
             s.installed_code = number(f[0]);
-            if (f.size() > 1 && !f[1].empty())
-                for (const std::string& c : standin::split(f[1], ','))
-                    s.installed.push_back(static_cast<std::uint16_t>(number(c, 16)));
+            if (f.size() > 1) s.installed = services_of(f[1]);
+            if (f.size() > 2) s.installed_count = number(f[2]);
         } else if (key == "enable") {
-            s.enable = number(value);
+            const std::vector<std::string> f = standin::split(value, '|', 2);
+            s.enable = number(f[0]);
+            if (f.size() > 1) s.enabled = services_of(f[1]);
         }
     }
     return s;
@@ -331,24 +366,29 @@ DWORD WINAPI BluetoothEnumerateInstalledServices(HANDLE radio, BLUETOOTH_DEVICE_
     const Scenario s = read_scenario();
     const DWORD room = count ? *count : 0;
     DWORD code = s.installed_code;
-    if (code == ERROR_SUCCESS && count) {
-        if (s.installed.size() > room) code = ERROR_MORE_DATA;
-        for (std::size_t i = 0; i < s.installed.size() && i < room && services; ++i)
-            services[i] =
-                GUID{s.installed[i], 0, 0x1000, {0x80, 0, 0, 0x80, 0x5F, 0x9B, 0x34, 0xFB}};
-        *count = static_cast<DWORD>(s.installed.size());
+    std::string written;
+    if (count) {
+        if (code == ERROR_SUCCESS && s.installed.size() > room) code = ERROR_MORE_DATA;
+        for (std::size_t i = 0; i < s.installed.size() && i < room && services; ++i) {
+            services[i] = s.installed[i];
+            written += (written.empty() ? "" : ",") + guid_text(&services[i]);
+        }
+        *count = s.installed_count.value_or(static_cast<DWORD>(s.installed.size()));
     }
     log_line("BluetoothEnumerateInstalledServices radio=" + radio_text(radio) +
              " address=" + (info ? hex(info->Address.ullLong) : std::string("null")) +
              " count=" + std::to_string(room) + " -> " + std::to_string(code) +
-             " reported=" + std::to_string(count ? *count : 0));
+             " reported=" + std::to_string(count ? *count : 0) + " services=" + written);
     return code;
 }
 
 DWORD WINAPI BluetoothSetServiceState(HANDLE radio, BLUETOOTH_DEVICE_INFO* info, GUID* service,
                                       DWORD state) {
     const Scenario s = read_scenario();
-    const DWORD code = state == 1 ? s.enable : 0;
+    const bool listed_on =
+        service && std::any_of(s.enabled.begin(), s.enabled.end(),
+                               [&](const GUID& g) { return IsEqualGUID(g, *service); });
+    const DWORD code = state == 1 && !listed_on ? s.enable : 0;
     log_line("BluetoothSetServiceState radio=" + radio_text(radio) +
              " address=" + (info ? hex(info->Address.ullLong) : std::string("null")) +
              " service=" + guid_text(service) + " state=" + std::to_string(state) + " -> " +
