@@ -155,10 +155,23 @@ bool radio_closed(const BluetoothDock& dock, const std::string& radio) {
     return h == nullptr;
 }
 
+// The searches the log shows closed, sorted.
+std::vector<std::string> closed_searches(const BluetoothDock& dock) {
+    std::vector<std::string> closed;
+    for (const std::string& line : dock.log()) {
+        if (line.starts_with("BluetoothFindRadioClose ") ||
+            line.starts_with("BluetoothFindDeviceClose "))
+            closed.push_back(log_field(line, "search"));
+    }
+    std::sort(closed.begin(), closed.end());
+    return closed;
+}
+
 // Every radio the dock was handed is closed in the end, every search it started is closed, and
-// no call got a handle the library did not hand out.
+// no call got a handle the library did not hand out. The window thread's own listing may be
+// under way as the log is read: its search is closed a moment later.
 void expect_handles_closed(const BluetoothDock& dock) {
-    std::vector<std::string> radios, searches, closed;
+    std::vector<std::string> radios, searches;
     for (const std::string& line : dock.log()) {
         EXPECT_EQ(line.find("foreign"), std::string::npos) << line;
         if (line.starts_with("BluetoothFindFirstRadio ") && !log_field(line, "radio").empty())
@@ -167,9 +180,6 @@ void expect_handles_closed(const BluetoothDock& dock) {
              line.starts_with("BluetoothFindFirstDevice ")) &&
             !log_field(line, "search").empty())
             searches.push_back(log_field(line, "search"));
-        if (line.starts_with("BluetoothFindRadioClose ") ||
-            line.starts_with("BluetoothFindDeviceClose "))
-            closed.push_back(log_field(line, "search"));
     }
     EXPECT_FALSE(radios.empty());
     for (const std::string& radio : radios) {
@@ -177,8 +187,10 @@ void expect_handles_closed(const BluetoothDock& dock) {
             << radio << " is still open";
     }
     std::sort(searches.begin(), searches.end());
-    std::sort(closed.begin(), closed.end());
-    EXPECT_EQ(searches, closed);
+    EXPECT_TRUE(eventually(5000, [&] {
+        const std::vector<std::string> closed = closed_searches(dock);
+        return std::includes(closed.begin(), closed.end(), searches.begin(), searches.end());
+    })) << dock.log_text();
 }
 
 TEST(BluetoothDock, WithoutAScanTheMenuListsPairedDevicesAndTheConnectedOneDoesNothing) {
