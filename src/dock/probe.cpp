@@ -26,18 +26,44 @@ namespace {
 // The interval the CPU, network and counter rates are measured over.
 constexpr DWORD rate_interval_ms = 1000;
 
-// Everything the report shows, each reader called once in the order of the report's lines.
-ProbeInput read_everything() {
+// The performance counter now, in its ticks.
+std::int64_t performance_count() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// Writes all of the text, or as much as the handle takes; a missing or broken handle loses it.
+void write_standard_output(std::string_view text) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
+    while (!text.empty()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
+        if (!WriteFile(out, text.data(), chunk, &written, nullptr) || written == 0) return;
+        text.remove_prefix(written);
+    }
+}
+
+}  // namespace
+
+ProbeInput read_probe_input(ProbeCpuReadings* cpu_readings) {
     std::optional<CounterReader> gpu_3d = open_counter_reader(gpu_3d_counter_path);
     std::optional<CounterReader> thermal = open_counter_reader(thermal_counter_path);
     CpuSampler cpu;
     (void)sample_cpu_load(cpu);
+    const std::int64_t after_first = performance_count();
     NetSampler net;
     (void)sample_network(net, GetTickCount64());
     Sleep(rate_interval_ms);
 
     ProbeInput in;
     in.drives = read_drive_space();
+    if (cpu_readings) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        *cpu_readings = {after_first, performance_count(), frequency.QuadPart};
+    }
     in.cpu_load = sample_cpu_load(cpu);
     in.memory = read_memory();
     if (thermal) in.thermal_kelvin = read_counter(*thermal, Fold::maximum);
@@ -62,22 +88,8 @@ ProbeInput read_everything() {
     return in;
 }
 
-// Writes all of the text, or as much as the handle takes; a missing or broken handle loses it.
-void write_standard_output(std::string_view text) {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
-    while (!text.empty()) {
-        DWORD written = 0;
-        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
-        if (!WriteFile(out, text.data(), chunk, &written, nullptr) || written == 0) return;
-        text.remove_prefix(written);
-    }
-}
-
-}  // namespace
-
 void run_probe_report() {
-    write_standard_output(probe_report(read_everything()));
+    write_standard_output(probe_report(read_probe_input()));
 }
 
 }  // namespace brim

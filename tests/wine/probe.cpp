@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/names.hpp"
+#include "dock/probe.hpp"
 #include "core/wifi.hpp"
 #include "support/standin_dock.hpp"
 #include "support/files.hpp"
@@ -40,6 +41,17 @@ TEST(Probe, WithoutTheServiceTheReportIsWholeAndTheServiceLineIsErrTwo) {
     EXPECT_EQ(lines_starting(run.report, "cpu_package_c_and_fans="),
               std::vector<std::string>{"cpu_package_c_and_fans=Err(2)"});
     expect_wine_listings(run.report);
+}
+
+// The CPU load line is the load over about a second: the probe's two readings of the CPU times
+// lie at least that far apart (a lower bound only; the whole probe may take longer).
+TEST(Probe, TheCpuLoadIsMeasuredOverAboutASecond) {
+    ProbeCpuReadings readings;
+    (void)read_probe_input(&readings);
+    ASSERT_GT(readings.frequency, 0);
+    EXPECT_GE(static_cast<double>(readings.before_second - readings.after_first) /
+                  static_cast<double>(readings.frequency),
+              0.9);
 }
 
 TEST(Probe, TheRealServiceWithoutPawnIoGivesAnEmptyReading) {
