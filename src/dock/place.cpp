@@ -15,14 +15,16 @@ Rect from_rect(const RECT& r) {
 BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    if (GetMonitorInfoW(monitor, &info)) {
-        reinterpret_cast<std::vector<Monitor>*>(data)->push_back(
-            {from_rect(info.rcMonitor), from_rect(info.rcWork)});
-    }
+    if (GetMonitorInfoW(monitor, &info))
+        reinterpret_cast<std::vector<Monitor>*>(data)->push_back(monitor_of(info));
     return TRUE;
 }
 
 }  // namespace
+
+Monitor monitor_of(const MONITORINFO& info) {
+    return {from_rect(info.rcMonitor), from_rect(info.rcWork)};
+}
 
 std::vector<Monitor> current_monitors() {
     std::vector<Monitor> monitors;

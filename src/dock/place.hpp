@@ -3,6 +3,8 @@
 // changes; none saves the settings (the caller does, once, after the whole change).
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -12,6 +14,9 @@
 #include "core/settings.hpp"
 
 namespace brim {
+
+// One display as Windows describes it: its whole rectangle and its work area.
+Monitor monitor_of(const MONITORINFO& info);
 
 // The displays with their whole and work rectangles; the second form fills a list it reuses.
 std::vector<Monitor> current_monitors();
