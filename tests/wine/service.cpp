@@ -317,7 +317,8 @@ TEST(CpuTempService, AClientThatVanishesAtAnyStepLeavesTheNextOneServed) {
 }
 
 // Under Wine every process runs with one and the same token, so this passes whatever access list
-// the pipe has: it shows only that the first-instance flag and the single instance hold the name.
+// the pipe has: it shows only that the single instance (and on Windows the first-instance flag,
+// which Wine does not look at) hold the name.
 // The access list itself is checked as text
 // (ServicePipe.ItsAccessListAndLimitsAreThoseOfTheService).
 TEST(CpuTempService, NoOtherProcessCanOpenAnInstanceOfItsPipe) {
@@ -351,7 +352,11 @@ TEST(CpuTempService, WhenAnotherProcessHoldsTheNameTheServiceStopsInsteadOfServi
     InstalledService service;
     ASSERT_TRUE(service.created);
     // A pipe that would let the service add an instance of its own beside it; two instances
-    // listen, one for each client below.
+    // listen, one for each client below. Wine refuses the service's instance for the other open
+    // mode only: it does not look at FILE_FLAG_FIRST_PIPE_INSTANCE at all. A squatter of the
+    // service's own mode and buffer sizes, with unlimited instances or a number of them, gets the
+    // service's flagged instance added beside it under Wine, so no squatter here can show the flag
+    // at work; on Windows the flag alone refuses it.
     const auto squat = [] {
         return owned_file(CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX,
                                            PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 64,
