@@ -68,13 +68,35 @@ WifiConnectEnd failed(std::string text) {
     return {false, std::move(text)};
 }
 
+// Asks Windows to connect with the profile and waits until the listing shows the network
+// connected, or ends the attempt.
+WifiConnectEnd connect_with_profile(const WifiClient& client, const std::wstring& profile,
+                                    const WifiNetwork& network, bool password_supplied) {
+    WLAN_CONNECTION_PARAMETERS parameters{};
+    parameters.wlanConnectionMode = wlan_connection_mode_profile;
+    parameters.strProfile = profile.c_str();
+    parameters.pDot11Ssid = nullptr;
+    parameters.pDesiredBssidList = nullptr;
+    parameters.dot11BssType = dot11_BSS_type_infrastructure;
+    parameters.dwFlags = 0;
+    const DWORD code =
+        WlanConnect(client.handle.get(), &client.interface_guid, &parameters, nullptr);
+    if (code != ERROR_SUCCESS) return failed(connect_refused_text(code));
+
+    // Windows connects in the background; the list shows when it is done.
+    return poll_wifi_connection([] { return list_wifi_networks(false); },
+                                [](std::uint32_t ms) { Sleep(ms); }, network, password_supplied);
+}
+
 WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
     std::optional<WifiClient> client = open_wifi_client();
     if (!client) return failed(std::string(wifi_error_text(WifiListError::no_adapter)));
     WifiConnectPlan plan = plan_wifi_connect(network, password);
     if (plan.failure) return failed(std::move(*plan.failure));
 
-    if (plan.profile_xml) {
+    const std::wstring profile = wide(plan.profile_name);
+    const bool writes_profile = plan.profile_xml.has_value();
+    if (writes_profile) {
         const SecretUnits xml = secret_utf16(plan.profile_xml->view());
         plan.profile_xml.reset();
         DWORD reason = 0;
@@ -84,22 +106,13 @@ WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
         if (code != ERROR_SUCCESS) return failed(profile_refused_text(code, reason));
     }
 
-    const std::wstring profile = wide(plan.profile_name);
-    WLAN_CONNECTION_PARAMETERS parameters{};
-    parameters.wlanConnectionMode = wlan_connection_mode_profile;
-    parameters.strProfile = profile.c_str();
-    parameters.pDot11Ssid = nullptr;
-    parameters.pDesiredBssidList = nullptr;
-    parameters.dot11BssType = dot11_BSS_type_infrastructure;
-    parameters.dwFlags = 0;
-    const DWORD code =
-        WlanConnect(client->handle.get(), &client->interface_guid, &parameters, nullptr);
-    if (code != ERROR_SUCCESS) return failed(connect_refused_text(code));
-    client.reset();
-
-    // Windows connects in the background; the list shows when it is done.
-    return poll_wifi_connection([] { return list_wifi_networks(false); },
-                                [](std::uint32_t ms) { Sleep(ms); }, network, password != nullptr);
+    WifiConnectEnd end = connect_with_profile(*client, profile, network, password != nullptr);
+    // A profile written for this attempt goes again when the attempt fails: Windows would
+    // otherwise keep a mistyped key and join with it by itself, and the menu would offer the
+    // network as saved. A profile that was there before is the user's and stays.
+    if (writes_profile && !end.connected)
+        WlanDeleteProfile(client->handle.get(), &client->interface_guid, profile.c_str(), nullptr);
+    return end;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ WifiList list_wifi_networks(bool scan);
 bool wifi_network_connected();
 
 // The connect worker's body: joins the network (writing a profile for it when it has no saved
-// one), waits for the connection and posts the one result to the window.
+// one, and deleting that profile again when the attempt fails), waits for the connection and
+// posts the one result to the window.
 void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND window);
 
 // A job picked from the Wi-Fi menu, for the quick menus' job runner (quick_jobs.hpp).

@@ -40,12 +40,13 @@ RECT bounding(RECT a, RECT b) {
             std::max(a.bottom, b.bottom)};
 }
 
-// The value of "key=" in a log line, up to the next space (the xml runs to the end).
+// The value of "key=" in a log line, up to the next space (the xml and a deleted profile's name
+// run to the end).
 std::string field(const std::string& line, const std::string& key) {
     const std::size_t at = line.find(" " + key + "=");
     if (at == std::string::npos) return {};
     const std::size_t start = at + key.size() + 2;
-    if (key == "xml") return line.substr(start);
+    if (key == "xml" || key == "name") return line.substr(start);
     return line.substr(start, line.find(' ', start) - start);
 }
 
@@ -364,7 +365,66 @@ TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
     EXPECT_TRUE(eventually(8000, [&] { return dock.ring_shows(0x22C55E); })) << "green flash";
     EXPECT_FALSE(take_message_box(dock, 1000).has_value());
     settle(dock);
+    EXPECT_TRUE(dock.calls("WlanDeleteProfile").empty()) << "the profile that worked stays";
     expect_balanced(dock);
+}
+
+// The one profile the failed attempt wrote was deleted before its result came (the box is up),
+// on the interface it was written to; with the failure gone from the scenario, the network asks
+// for its password again instead of joining with the stored one.
+void expect_profile_forgotten(const WifiDock& dock) {
+    const auto set = dock.calls("WlanSetProfile");
+    const auto deleted = dock.calls("WlanDeleteProfile");
+    ASSERT_EQ(set.size(), 1u) << dock.log_text();
+    ASSERT_EQ(deleted.size(), 1u) << dock.log_text();
+    EXPECT_EQ(field(deleted[0], "name"), "Flat 3");
+    EXPECT_EQ(field(deleted[0], "handle"), field(set[0], "handle"));
+    EXPECT_EQ(field(deleted[0], "interface"), field(set[0], "interface"));
+    EXPECT_NE(deleted[0].find("-> 0 "), std::string::npos) << deleted[0];
+    // (Never joined, so that an earlier connect call does not show Flat 3 as connected.)
+    dock.write_scenario("connect_after=-1\n" + five_networks);
+    ASSERT_TRUE(dock.pick(flat, dock.prompt_shows())) << "the next menu offers it as a password "
+                                                         "network, not as saved";
+    PostMessageW(dock.prompt(), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(eventually(3000, [&] { return dock.prompt() == nullptr; }));
+}
+
+TEST(WifiDock, AFailedAttemptDeletesOnlyTheProfileItWrote) {
+    const struct {
+        std::string scenario;
+        Line line;
+        bool wrote;  // no saved profile: the prompt asks and the profile is written
+        std::wstring text;
+    } cases[] = {
+        {"connect=87\n", flat, true, L"Windows could not start the connection (error 87)."},
+        {"list_after_connect=1168\n", flat, true,
+         L"Windows did not return the Wi-Fi network list."},
+        {"connect=87\n", neighbour, false, L"Windows could not start the connection (error 87)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario + (c.wrote ? "new profile" : "saved profile"));
+        WifiDock dock(c.scenario + five_networks);
+        ASSERT_NE(dock.hwnd, nullptr);
+        if (c.wrote) {
+            ASSERT_TRUE(dock.pick(c.line, dock.prompt_shows()));
+            HWND box = GetDlgItem(dock.prompt(), 10);
+            dock.type(box, L"mistyped key");
+            PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        } else {
+            ASSERT_TRUE(dock.pick(c.line, dock.call_count_reaches("WlanConnect", 1)));
+        }
+        const auto shown = take_message_box(dock, 10000);
+        ASSERT_TRUE(shown.has_value()) << dock.log_text();
+        EXPECT_EQ(shown->text, c.text);
+        if (c.wrote) {
+            expect_profile_forgotten(dock);
+        } else {
+            EXPECT_TRUE(dock.calls("WlanSetProfile").empty());
+            EXPECT_TRUE(dock.calls("WlanDeleteProfile").empty()) << "a saved profile stays";
+        }
+        settle(dock);
+        expect_balanced(dock);
+    }
 }
 
 TEST(WifiDock, ANetworkThatNeverConnectsTurnsRedAndSaysWhy) {
@@ -381,6 +441,7 @@ TEST(WifiDock, ANetworkThatNeverConnectsTurnsRedAndSaysWhy) {
     EXPECT_EQ(box_shown->caption, L"Wi-Fi");
     EXPECT_EQ(box_shown->text, L"Could not connect. Check the password and try again.");
     EXPECT_TRUE(eventually(2000, [&] { return dock.ring_shows(0xEF4444); })) << "red flash";
+    expect_profile_forgotten(dock);
     settle(dock);
     expect_balanced(dock);
 }
@@ -440,6 +501,9 @@ TEST(WifiDock, ARefusedListingAsksForLocationAccess) {
         ASSERT_TRUE(shown.has_value());
         EXPECT_EQ(shown->caption, L"Wi-Fi");
         EXPECT_EQ(shown->text, location);
+        const auto deleted = dock.calls("WlanDeleteProfile");
+        ASSERT_EQ(deleted.size(), 1u) << "the profile written for the attempt goes again";
+        EXPECT_EQ(field(deleted[0], "name"), "Cafe");
         settle(dock);
         expect_balanced(dock);
     }

@@ -10,11 +10,14 @@
 //   list_after_connect=CODE   its answer once a WlanConnect has succeeded
 //   set_profile=CODE     WlanSetProfile's answer; set_profile_reason=N its reason code
 //   connect=CODE         WlanConnect's answer
+//   delete_profile=CODE  WlanDeleteProfile's answer (default: 0 for a profile stored with
+//                        WlanSetProfile, else ERROR_NOT_FOUND)
 //   connect_after=N      list calls after a successful WlanConnect before its network shows as
 //                        connected (default 1); -1: never
 //   network=SSIDHEX|FLAGS|QUALITY|AUTH|CIPHER|BSS|PROFILE   one list entry; PROFILE is UTF-8 and
 //                        runs to the end of the line
-// A profile stored with WlanSetProfile is listed from then on with the network of its name.
+// A profile stored with WlanSetProfile is listed from then on with the network of its name, until
+// WlanDeleteProfile deletes it.
 // Log (path in BRIM_WLAN_LOG): each line written whole with one append.
 #include <windows.h>
 #include <wlanapi.h>
@@ -73,6 +76,7 @@ struct Scenario {
     DWORD interfaces = 1;
     DWORD open = 0, enumerate = 0, list = 0, set_profile = 0, set_profile_reason = 0, connect = 0;
     std::optional<DWORD> list_after_connect;
+    std::optional<DWORD> delete_profile;
     long connect_after = 1;
     std::vector<Network> networks;
 };
@@ -89,6 +93,7 @@ Scenario read_scenario() {
         if (key == "enum") s.enumerate = number(value);
         if (key == "list") s.list = number(value);
         if (key == "list_after_connect") s.list_after_connect = number(value);
+        if (key == "delete_profile") s.delete_profile = number(value);
         if (key == "set_profile") s.set_profile = number(value);
         if (key == "set_profile_reason") s.set_profile_reason = number(value);
         if (key == "connect") s.connect = number(value);
@@ -362,6 +367,21 @@ DWORD WINAPI WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
         state().connecting = profile;
         state().lists_since_connect = 0;
     }
+    return code;
+}
+
+DWORD WINAPI WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid,
+                               LPCWSTR strProfileName, PVOID pReserved) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    const std::string name = utf8(strProfileName);
+    const bool stored = state().stored_profiles.count(name) != 0;
+    DWORD code = s.delete_profile.value_or(stored ? ERROR_SUCCESS : ERROR_NOT_FOUND);
+    if (!known(hClientHandle)) code = ERROR_INVALID_HANDLE;
+    if (code == ERROR_SUCCESS) state().stored_profiles.erase(name);
+    log_line("WlanDeleteProfile handle=" + handle_name(hClientHandle) +
+             " interface=" + guid_text(pInterfaceGuid) + " reserved=" + pointer(pReserved) +
+             " -> " + std::to_string(code) + " name=" + name);
     return code;
 }
 
