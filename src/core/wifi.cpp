@@ -141,6 +141,11 @@ WifiListError network_list_error(std::uint32_t system_error) {
                                                : WifiListError::no_list;
 }
 
+std::optional<std::size_t> wifi_list_count(std::uint32_t claimed, std::size_t most) {
+    if (claimed > most) return std::nullopt;
+    return static_cast<std::size_t>(claimed);
+}
+
 bool any_network_connected(const WifiList& list) {
     return list.error == WifiListError::none &&
            std::any_of(list.networks.begin(), list.networks.end(),

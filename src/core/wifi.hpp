@@ -80,6 +80,18 @@ struct WifiList {
     friend bool operator==(const WifiList&, const WifiList&) = default;
 };
 
+// The most entries a list from the WLAN library is believed to hold. Its lists carry a count and
+// no size, so a count beyond what a buffer could sensibly hold is taken for a broken list rather
+// than read past its end. A network list has one entry per network and profile in range: a
+// crowded place shows a few dozen, and 1024 (640 KB of entries) is far beyond any real list. An
+// interface list has one entry per wireless adapter: 64 is far beyond any PC.
+inline constexpr std::size_t max_wifi_networks = 1024;
+inline constexpr std::size_t max_wifi_interfaces = 64;
+
+// The entries of a list claiming `claimed` of them, when that is at most `most`; nothing when the
+// list cannot be believed.
+std::optional<std::size_t> wifi_list_count(std::uint32_t claimed, std::size_t most);
+
 // The error for a failed network-list call: access denied is the location switch.
 WifiListError network_list_error(std::uint32_t system_error);
 

@@ -126,8 +126,11 @@ std::optional<WifiClient> open_wifi_client() {
     WLAN_INTERFACE_INFO_LIST* interfaces_raw = nullptr;
     const DWORD code = WlanEnumInterfaces(client.handle.get(), nullptr, &interfaces_raw);
     const WlanMemory<WLAN_INTERFACE_INFO_LIST> interfaces(interfaces_raw);
-    if (code != ERROR_SUCCESS || !interfaces || interfaces.get()->dwNumberOfItems == 0)
-        return std::nullopt;
+    if (code != ERROR_SUCCESS || !interfaces) return std::nullopt;
+    // A count past any real list is a broken list: read no further than its first entry.
+    const std::optional<std::size_t> count =
+        wifi_list_count(interfaces.get()->dwNumberOfItems, max_wifi_interfaces);
+    if (!count || *count == 0) return std::nullopt;
     // The first interface, whatever its state; further ones are not used.
     client.interface_guid = interfaces.get()->InterfaceInfo[0].InterfaceGuid;
     return client;
@@ -147,10 +150,14 @@ WifiList list_wifi_networks(bool scan) {
     const WlanMemory<WLAN_AVAILABLE_NETWORK_LIST> list(list_raw);
     if (code != ERROR_SUCCESS || !list) return {{}, network_list_error(code)};
 
+    // A count past any real list is a broken list, not one to read past its end.
+    const std::optional<std::size_t> count =
+        wifi_list_count(list.get()->dwNumberOfItems, max_wifi_networks);
+    if (!count) return {{}, WifiListError::no_list};
     std::vector<RawWifiEntry> entries;
     const WLAN_AVAILABLE_NETWORK* networks = networks_of(list.get());
-    entries.reserve(list.get()->dwNumberOfItems);
-    for (DWORD i = 0; i < list.get()->dwNumberOfItems; ++i)
+    entries.reserve(*count);
+    for (std::size_t i = 0; i < *count; ++i)
         entries.push_back(raw_entry(networks[i]));
     return {wifi_networks(entries), WifiListError::none};
 }

@@ -181,6 +181,32 @@ TEST(WifiList, ErrorsAndTheConnectedFlag) {
     EXPECT_FALSE(any_network_connected({}));
 }
 
+TEST(WifiList, ACountPastAnyRealListIsNotBelieved) {
+    const struct {
+        std::uint32_t claimed;
+        std::size_t most;
+        std::optional<std::size_t> count;
+    } cases[] = {
+        {0, max_wifi_networks, 0},
+        {5, max_wifi_networks, 5},
+        {1024, max_wifi_networks, 1024},
+        {1025, max_wifi_networks, std::nullopt},
+        {2000, max_wifi_networks, std::nullopt},
+        {4000000000u, max_wifi_networks, std::nullopt},
+        {0xFFFFFFFFu, max_wifi_networks, std::nullopt},
+        {1, max_wifi_interfaces, 1},
+        {64, max_wifi_interfaces, 64},
+        {65, max_wifi_interfaces, std::nullopt},
+        {4000000000u, max_wifi_interfaces, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claimed);
+        EXPECT_EQ(wifi_list_count(c.claimed, c.most), c.count);
+    }
+    EXPECT_EQ(max_wifi_networks, 1024u);
+    EXPECT_EQ(max_wifi_interfaces, 64u);
+}
+
 TEST(WifiAccess, AuthenticationAndCipherDecideAccessAndProfileSecurity) {
     using A = WifiAccess;
     const struct {

@@ -520,6 +520,42 @@ TEST(WifiDock, ARefusedListingAsksForLocationAccess) {
     }
 }
 
+// A list from the WLAN library that claims more entries than any real list holds (more than it
+// filled) is a broken list: the dock neither reads past it nor tries to make room for it.
+TEST(WifiDock, AListClaimingAbsurdlyManyEntriesIsAListingError) {
+    const struct {
+        std::string claim;
+        std::wstring text;
+    } cases[] = {
+        {"items_after_connect=2000\n", L"Windows did not return the Wi-Fi network list."},
+        {"items_after_connect=4000000000\n", L"Windows did not return the Wi-Fi network list."},
+        {"interface_items_after_connect=2000\n", L"Wi-Fi is off or this PC has no Wi-Fi adapter."},
+        {"interface_items_after_connect=4000000000\n",
+         L"Wi-Fi is off or this PC has no Wi-Fi adapter."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claim);
+        // The menu lists the true count; the wait after connecting an open network gets the claim.
+        WifiDock dock(c.claim + five_networks);
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.pick(cafe, dock.call_count_reaches("WlanConnect", 1)));
+        const auto shown = take_message_box(dock, 10000);
+        ASSERT_TRUE(shown.has_value()) << dock.log_text();
+        EXPECT_EQ(shown->text, c.text);
+        settle(dock);
+        EXPECT_TRUE(IsWindow(dock.hwnd)) << "the dock still runs";
+        expect_balanced(dock);
+    }
+    // From the start: the panel's refresh reads the broken list and the dock carries on.
+    WifiDock dock("items=4000000000\ninterfaces=1\n" + five_networks);
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(eventually(8000, [&] { return dock.logged("WlanGetAvailableNetworkList", 2); }));
+    settle(dock);
+    EXPECT_TRUE(IsWindow(dock.hwnd));
+    EXPECT_FALSE(dock.glyph_shows(0x3B82F6)) << "nothing is taken as connected";
+    expect_balanced(dock);
+}
+
 // ---- The passphrase leaves no copy ----
 
 // The check program types a passphrase into the real prompt and joins through the real connect

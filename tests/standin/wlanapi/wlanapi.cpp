@@ -4,10 +4,15 @@
 //
 // Scenario (path in BRIM_WLAN_SCENARIO), one "key=value" a line, read again on every call:
 //   interfaces=N         wireless interfaces (default 1)
+//   interface_items=N    the count the interface list claims, whatever it holds (default: its
+//                        length); interface_items_after_connect=N the same once a WlanConnect
+//                        has succeeded
 //   open=CODE            WlanOpenHandle's answer (default 0)
 //   enum=CODE            WlanEnumInterfaces's answer
 //   list=CODE            WlanGetAvailableNetworkList's answer
 //   list_after_connect=CODE   its answer once a WlanConnect has succeeded
+//   items=N              the count the network list claims, whatever it holds (default: its
+//                        length); items_after_connect=N the same once a WlanConnect has succeeded
 //   set_profile=CODE     WlanSetProfile's answer; set_profile_reason=N its reason code
 //   connect=CODE         WlanConnect's answer
 //   delete_profile=CODE  WlanDeleteProfile's answer (default: 0 for a profile stored with
@@ -76,6 +81,8 @@ struct Scenario {
     DWORD interfaces = 1;
     DWORD open = 0, enumerate = 0, list = 0, set_profile = 0, set_profile_reason = 0, connect = 0;
     std::optional<DWORD> list_after_connect;
+    std::optional<DWORD> items, items_after_connect;
+    std::optional<DWORD> interface_items, interface_items_after_connect;
     std::optional<DWORD> delete_profile;
     long connect_after = 1;
     std::vector<Network> networks;
@@ -93,6 +100,10 @@ Scenario read_scenario() {
         if (key == "enum") s.enumerate = number(value);
         if (key == "list") s.list = number(value);
         if (key == "list_after_connect") s.list_after_connect = number(value);
+        if (key == "items") s.items = number(value);
+        if (key == "items_after_connect") s.items_after_connect = number(value);
+        if (key == "interface_items") s.interface_items = number(value);
+        if (key == "interface_items_after_connect") s.interface_items_after_connect = number(value);
         if (key == "delete_profile") s.delete_profile = number(value);
         if (key == "set_profile") s.set_profile = number(value);
         if (key == "set_profile_reason") s.set_profile_reason = number(value);
@@ -244,7 +255,6 @@ DWORD WINAPI WlanEnumInterfaces(HANDLE hClientHandle, PVOID pReserved,
             allocate(offsetof(WLAN_INTERFACE_INFO_LIST, InterfaceInfo) +
                          s.interfaces * sizeof(WLAN_INTERFACE_INFO),
                      name));
-        list->dwNumberOfItems = s.interfaces;
         for (DWORD i = 0; i < s.interfaces; ++i) {
             list->InterfaceInfo[i].InterfaceGuid = interface_guid(i);
             const std::wstring description = L"Stand-in Wi-Fi " + std::to_wstring(i + 1);
@@ -252,8 +262,12 @@ DWORD WINAPI WlanEnumInterfaces(HANDLE hClientHandle, PVOID pReserved,
             list->InterfaceInfo[i].isState =
                 i == 0 ? wlan_interface_state_disconnected : wlan_interface_state_connected;
         }
+        std::optional<DWORD> claimed = s.interface_items;
+        if (state().connecting && s.interface_items_after_connect)
+            claimed = s.interface_items_after_connect;
+        list->dwNumberOfItems = claimed.value_or(s.interfaces);
         *ppInterfaceList = list;
-        line += " list=" + name + " items=" + std::to_string(s.interfaces);
+        line += " list=" + name + " items=" + std::to_string(list->dwNumberOfItems);
     }
     log_line(line);
     return code;
@@ -294,7 +308,6 @@ DWORD WINAPI WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInte
             allocate(offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network) +
                          std::max<std::size_t>(count, 1) * sizeof(WLAN_AVAILABLE_NETWORK),
                      name));
-        list->dwNumberOfItems = static_cast<DWORD>(count);
         auto* entries = reinterpret_cast<WLAN_AVAILABLE_NETWORK*>(
             reinterpret_cast<BYTE*>(list) + offsetof(WLAN_AVAILABLE_NETWORK_LIST, Network));
         for (std::size_t i = 0; i < count; ++i) {
@@ -324,8 +337,11 @@ DWORD WINAPI WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInte
             e.dot11DefaultCipherAlgorithm = static_cast<DOT11_CIPHER_ALGORITHM>(n.cipher);
             e.dwFlags = flags;
         }
+        std::optional<DWORD> claimed = s.items;
+        if (st.connecting && s.items_after_connect) claimed = s.items_after_connect;
+        list->dwNumberOfItems = claimed.value_or(static_cast<DWORD>(count));
         *ppAvailableNetworkList = list;
-        line += " list=" + name + " items=" + std::to_string(count);
+        line += " list=" + name + " items=" + std::to_string(list->dwNumberOfItems);
     }
     log_line(line);
     return code;
