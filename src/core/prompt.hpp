@@ -55,13 +55,14 @@ struct PromptControl {
     std::int32_t id;
 };
 
+inline constexpr std::uint32_t prompt_label_style = 0x80;     // no prefix: "&" shows as itself
 inline constexpr std::uint32_t prompt_edit_style = 0x8100A0;  // border, tab stop, scroll, password
 inline constexpr std::uint32_t prompt_check_style = 0x10003;  // tab stop, auto check box
 inline constexpr std::uint32_t prompt_default_style = 0x10001;  // tab stop, default push button
 inline constexpr std::uint32_t prompt_button_style = 0x10000;   // tab stop, push button
 
 inline constexpr std::array<PromptControl, 5> prompt_controls{{
-    {"STATIC", "", 0, 12, 12, 310, 18, prompt_id::label},
+    {"STATIC", "", prompt_label_style, 12, 12, 310, 18, prompt_id::label},
     {"EDIT", "", prompt_edit_style, 12, 34, 310, 24, prompt_id::passphrase},
     {"BUTTON", "Show password", prompt_check_style, 12, 66, 140, 20, prompt_id::show},
     {"BUTTON", "Connect", prompt_default_style, 152, 80, 82, 28, prompt_id::connect},

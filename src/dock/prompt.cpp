@@ -10,6 +10,7 @@ namespace {
 
 static_assert((WS_EX_DLGMODALFRAME | WS_EX_TOPMOST) == 0x9);
 static_assert((WS_POPUP | WS_CAPTION | WS_SYSMENU) == 0x80C80000);
+static_assert(SS_NOPREFIX == prompt_label_style);
 static_assert((WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD) == prompt_edit_style);
 static_assert((WS_TABSTOP | BS_AUTOCHECKBOX) == prompt_check_style);
 static_assert((WS_TABSTOP | BS_DEFPUSHBUTTON) == prompt_default_style);

@@ -699,5 +699,74 @@ TEST(WifiPrompt, AQuitWhileItIsOpenEndsItAndReachesTheCallersLoop) {
     EXPECT_EQ(msg.wParam, 7u);
 }
 
+// The prompt as the dock runs it, on this thread, while `meanwhile` works on it from another
+// thread once it shows (and ends it). A hook on the prompt's destruction reads what its box still
+// held as it went.
+struct PromptRun {
+    std::optional<SecretText> answer;
+    std::optional<std::wstring> box_at_end;  // nothing when the prompt was never destroyed
+};
+
+thread_local std::optional<std::wstring>* box_text_at_end = nullptr;
+
+LRESULT CALLBACK read_box_on_destroy(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    wchar_t name[64] = {};
+    if (code == HC_ACTION && m->message == WM_DESTROY && box_text_at_end &&
+        GetClassNameW(m->hwnd, name, 64) && std::wstring_view(name) == L"QuorrelDockPrompt") {
+        wchar_t text[256] = {};
+        GetWindowTextW(GetDlgItem(m->hwnd, 10), text, 256);
+        *box_text_at_end = text;
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+PromptRun run_prompt(HWND owner, std::string_view network_name,
+                     const std::function<void(HWND prompt)>& meanwhile) {
+    std::optional<std::wstring> at_end;
+    box_text_at_end = &at_end;
+    HHOOK hook =
+        SetWindowsHookExW(WH_CALLWNDPROC, read_box_on_destroy, nullptr, GetCurrentThreadId());
+    std::thread helper([&] {
+        HWND prompt = nullptr;
+        eventually(5000, [&] {
+            const auto shown = windows_of_class(L"QuorrelDockPrompt");
+            prompt = shown.empty() ? nullptr : shown.front();
+            return prompt != nullptr;
+        });
+        if (prompt) meanwhile(prompt);
+    });
+    PromptRun run{prompt_wifi_password(owner, network_name), std::nullopt};
+    helper.join();
+    UnhookWindowsHookEx(hook);
+    box_text_at_end = nullptr;
+    run.box_at_end = at_end;
+    return run;
+}
+
+void press(HWND prompt, int id) {
+    PostMessageW(prompt, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(prompt, id)));
+}
+
+TEST(WifiPrompt, AnAmpersandInTheNetworksNameShowsAsItself) {
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");
+    ASSERT_NE(dock.hwnd, nullptr);
+    std::wstring text;
+    LONG_PTR style = 0;
+    run_prompt(dock.hwnd, "Tom & Jerry", [&](HWND prompt) {
+        HWND label = FindWindowExW(prompt, nullptr, L"Static", nullptr);
+        wchar_t read[128] = {};
+        GetWindowTextW(label, read, 128);
+        text = read;
+        style = GetWindowLongPtrW(label, GWL_STYLE);
+        press(prompt, IDCANCEL);
+    });
+    EXPECT_EQ(text, L"Password for \u201CTom & Jerry\u201D");
+    // The text is the same either way: only the style keeps the label from taking "&" for the
+    // mark of a mnemonic and hiding it.
+    EXPECT_TRUE(style & SS_NOPREFIX) << std::hex << style;
+}
+
 }  // namespace
 }  // namespace brim::test
