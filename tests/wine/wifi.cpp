@@ -744,6 +744,12 @@ PromptRun run_prompt(HWND owner, std::string_view network_name,
     return run;
 }
 
+// Characters sent to the box one by one; each is in the box when the call returns.
+void type_now(HWND box, std::wstring_view text) {
+    for (wchar_t u : text)
+        SendMessageW(box, WM_CHAR, u, 1);
+}
+
 void press(HWND prompt, int id) {
     PostMessageW(prompt, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(prompt, id)));
@@ -766,6 +772,24 @@ TEST(WifiPrompt, AnAmpersandInTheNetworksNameShowsAsItself) {
     // The text is the same either way: only the style keeps the label from taking "&" for the
     // mark of a mnemonic and hiding it.
     EXPECT_TRUE(style & SS_NOPREFIX) << std::hex << style;
+}
+
+TEST(WifiPrompt, ConnectTakesAtMost64UnitsAndEmptiesTheBox) {
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");
+    ASSERT_NE(dock.hwnd, nullptr);
+    LRESULT limit = 0;
+    const PromptRun run = run_prompt(dock.hwnd, "Flat 3", [&](HWND prompt) {
+        HWND box = GetDlgItem(prompt, 10);
+        limit = SendMessageW(box, EM_GETLIMITTEXT, 0, 0);
+        // 64 hexadecimal digits (a raw key) fit; the 65th is refused.
+        type_now(box, std::wstring(64, L'a') + L"b");
+        press(prompt, IDOK);
+    });
+    EXPECT_EQ(limit, 64);
+    ASSERT_TRUE(run.answer.has_value());
+    EXPECT_EQ(run.answer->view(), std::string(64, 'a'));
+    ASSERT_TRUE(run.box_at_end.has_value()) << "the prompt was destroyed";
+    EXPECT_EQ(*run.box_at_end, L"") << "the box is emptied as soon as it is read";
 }
 
 }  // namespace
