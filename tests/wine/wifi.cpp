@@ -520,6 +520,58 @@ TEST(WifiDock, ARefusedListingAsksForLocationAccess) {
     }
 }
 
+// A name with markup characters travels escaped in the profile text and plain in the connect
+// call; a key of 64 hexadecimal digits goes in as the raw network key, and 64 characters that are
+// not all hexadecimal digits are too long for a passphrase.
+TEST(WifiDock, AMarkupNameAndASixtyFourCharacterKey) {
+    const std::string ssid = "A&B <\"x\">'";
+    const std::string escaped = "A&amp;B &lt;&quot;x&quot;&gt;&apos;";
+    const std::wstring raw_key =
+        L"0123456789abcdefABCDEF0123456789abcdef0123456789ABCDEF0123456789";
+    ASSERT_EQ(raw_key.size(), 64u);
+    const struct {
+        std::wstring key;
+        bool raw;
+    } cases[] = {{raw_key, true}, {std::wstring(63, L'0') + L"g", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raw ? "raw key" : "not hexadecimal");
+        WifiDock dock("connect_after=1\n" +
+                      network_line(ssid, 0, 60, dot11::auth_rsna_psk, dot11::cipher_ccmp));
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.pick(2, dock.prompt_shows()));  // after the header
+        HWND box = GetDlgItem(dock.prompt(), 10);
+        dock.type(box, c.key);
+        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        if (!c.raw) {
+            const auto shown = take_message_box(dock, 10000);
+            ASSERT_TRUE(shown.has_value());
+            EXPECT_EQ(shown->text, L"Wi-Fi passwords are 8 to 63 characters.");
+            EXPECT_TRUE(dock.calls("WlanSetProfile").empty());
+            EXPECT_TRUE(dock.calls("WlanConnect").empty());
+            settle(dock);
+            expect_balanced(dock);
+            continue;
+        }
+        ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
+        const auto set = dock.calls("WlanSetProfile");
+        ASSERT_EQ(set.size(), 1u);
+        const std::string xml = field(set[0], "xml");
+        EXPECT_NE(xml.find("<name>" + escaped + "</name><SSIDConfig>"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<keyType>networkKey</keyType>"), std::string::npos) << xml;
+        EXPECT_NE(xml.find("<keyMaterial>0123456789abcdefABCDEF0123456789abcdef0123456789ABCDEF"
+                           "0123456789</keyMaterial>"),
+                  std::string::npos)
+            << xml;
+        // The connect call names the profile by its name itself, not by its XML text.
+        const std::string connect = dock.calls("WlanConnect").front();
+        const std::size_t from = connect.find(" profile=") + 9;
+        EXPECT_EQ(connect.substr(from, connect.find(" ssid=") - from), ssid) << connect;
+        EXPECT_TRUE(eventually(8000, [&] { return dock.ring_shows(0x22C55E); })) << "green flash";
+        settle(dock);
+        expect_balanced(dock);
+    }
+}
+
 // A list from the WLAN library that claims more entries than any real list holds (more than it
 // filled) is a broken list: the dock neither reads past it nor tries to make room for it.
 TEST(WifiDock, AListClaimingAbsurdlyManyEntriesIsAListingError) {
