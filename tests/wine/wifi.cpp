@@ -611,8 +611,9 @@ TEST(WifiDock, AListClaimingAbsurdlyManyEntriesIsAListingError) {
 // ---- The passphrase leaves no copy ----
 
 // The check program types a passphrase into the real prompt and joins through the real connect
-// worker, searching every block it frees for the passphrase (see tests/wipecheck).
-TEST(WifiSecrets, NoFreedBlockEverHoldsThePassphrase) {
+// worker, searching every block it frees for the passphrase and, at the end, all of its private
+// memory (see tests/wipecheck).
+TEST(WifiSecrets, NoFreedBlockNorAnyMemoryHoldsThePassphrase) {
     const std::wstring folder = fresh_folder(L"wipe");
     const std::wstring exe = folder + L"\\wifi_wipe_check.exe";
     ASSERT_TRUE(
@@ -635,6 +636,10 @@ TEST(WifiSecrets, NoFreedBlockEverHoldsThePassphrase) {
         << said;
     EXPECT_NE(said.find("result: kind 0, Flat 3"), std::string::npos) << said;
     EXPECT_NE(said.find("freed blocks holding the passphrase: 0"), std::string::npos) << said;
+    // Nor anywhere in the process's private memory once the worker ended: not in the dock's
+    // buffers nor in what Wine's edit control keeps (its buffer held no copy when this was
+    // written; the stand-in wipes its own).
+    EXPECT_NE(said.find("copies in private memory: 0"), std::string::npos) << said;
     // Both joins wrote the profile, so its buffers were freed along with the passphrase's.
     const auto log = lines_of(read_file(folder + L"\\wlan.log").value_or(""));
     EXPECT_EQ(std::count_if(log.begin(), log.end(),

@@ -1,5 +1,10 @@
-// Proves that a Wi-Fi passphrase leaves no copy behind: every block this program frees is searched
-// for the passphrase's UTF-8 and UTF-16 bytes before it goes back to the heap. The passphrase is
+// Proves that a Wi-Fi passphrase leaves no copy behind: every block this program frees through
+// operator delete is searched for the passphrase's UTF-8 and UTF-16 bytes before it goes back to
+// the heap, and once the connect worker has ended, the whole committed private memory of the
+// process is searched too (every heap, freed blocks and all, the stacks, the edit control's
+// buffer), which also sees the copies that Windows' controls and libraries could keep. The
+// stand-in WLAN library wipes its own copies of the profile text, so any copy found is one the
+// dock left or one that Wine's controls keep. The passphrase is
 // typed into the real prompt, and the real connect worker joins the network through the stand-in
 // WLAN library beside this program, once with the profile refused and once with it accepted.
 // Exit code 0 when no freed block held it; the findings go to standard output.
@@ -13,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/worker.hpp"
 #include "dock/mailbox.hpp"
@@ -44,7 +50,47 @@ void inspect(void* p) {
         holds(block, size, passphrase_utf16, sizeof passphrase_utf16 - sizeof(wchar_t))) {
         ++found_blocks;
         last_found_size = size;
+        // Counted once: the memory scan afterwards looks for what no freed block explains.
+        SecureZeroMemory(p, size);
     }
+}
+
+// Every copy of the passphrase in the committed private memory of the process (heaps, stacks,
+// the controls' buffers, the libraries' blocks; not the program's image, whose constant the
+// typist reads): their addresses. The needles are put together only now, from two halves, in a
+// region of their own that the scan skips.
+std::vector<const void*> copies_in_memory() {
+    const std::size_t units = std::wcslen(passphrase_utf16), half = units / 2;
+    auto* needles = static_cast<unsigned char*>(
+        VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!needles) return {nullptr};
+    unsigned char* utf8 = needles;
+    std::memcpy(utf8, passphrase_utf8, half);
+    std::memcpy(utf8 + half, passphrase_utf8 + half, units - half);
+    auto* utf16 = needles + 256;
+    std::memcpy(utf16, passphrase_utf16, half * 2);
+    std::memcpy(utf16 + half * 2, passphrase_utf16 + half, (units - half) * 2);
+
+    std::vector<const void*> found;
+    found.reserve(256);  // no allocation while the scan runs
+    const DWORD unreadable = PAGE_NOACCESS | PAGE_GUARD;
+    MEMORY_BASIC_INFORMATION info{};
+    for (auto* at = static_cast<const unsigned char*>(nullptr);
+         VirtualQuery(at, &info, sizeof info) == sizeof info;
+         at = static_cast<const unsigned char*>(info.BaseAddress) + info.RegionSize) {
+        const auto* base = static_cast<const unsigned char*>(info.BaseAddress);
+        if (info.State != MEM_COMMIT || info.Type != MEM_PRIVATE || (info.Protect & unreadable) ||
+            info.Protect == 0 || base == needles)
+            continue;
+        for (std::size_t i = 0; i + units <= info.RegionSize; ++i) {
+            if (std::memcmp(base + i, utf8, units) == 0 ||
+                (i + units * 2 <= info.RegionSize && std::memcmp(base + i, utf16, units * 2) == 0))
+                if (found.size() < found.capacity()) found.push_back(base + i);
+        }
+    }
+    SecureZeroMemory(needles, 4096);
+    VirtualFree(needles, 0, MEM_RELEASE);
+    return found;
 }
 
 }  // namespace
@@ -127,6 +173,21 @@ int wmain() {
         return 2;
     }
 
+    // And the memory scan must find a copy that is plainly there.
+    {
+        auto* planted = static_cast<char*>(
+            VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (!planted) return 2;
+        std::memcpy(planted + 100, passphrase_utf8, sizeof passphrase_utf8);
+        const bool seen = copies_in_memory().size() == 1;
+        SecureZeroMemory(planted, 4096);
+        VirtualFree(planted, 0, MEM_RELEASE);
+        if (!seen || !copies_in_memory().empty()) {
+            std::printf("the memory scan did not find exactly the planted copy\n");
+            return 2;
+        }
+    }
+
     // Secret text that grows moves to a bigger buffer and wipes the one it leaves.
     {
         brim::SecretText grown{std::string_view(passphrase_utf8)};
@@ -171,10 +232,17 @@ int wmain() {
     }
     DestroyWindow(owner);
 
+    const std::vector<const void*> in_memory = copies_in_memory();
+    std::printf("copies in private memory: %zu\n", in_memory.size());
+    for (const void* at : in_memory) {
+        MEMORY_BASIC_INFORMATION info{};
+        VirtualQuery(at, &info, sizeof info);
+        std::printf("  at %p in region %p of %zu bytes\n", at, info.BaseAddress, info.RegionSize);
+    }
     const unsigned found = found_blocks.load();
     std::printf("freed blocks holding the passphrase: %u", found);
     if (found) std::printf(" (the last of %zu bytes)", last_found_size.load());
     std::printf("\n");
     std::fflush(stdout);
-    return found ? 1 : status;
+    return found || !in_memory.empty() ? 1 : status;
 }

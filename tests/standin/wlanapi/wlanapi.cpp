@@ -59,6 +59,18 @@ void log_line(const std::string& line) {
     standin::append_line(standin::environment(L"BRIM_WLAN_LOG"), line);
 }
 
+// A line that holds a key, newline included, written from the one buffer the caller wipes: the
+// passphrase check then sees only the copies the dock leaves, none of this library's.
+void log_secret_line(const std::string& whole) {
+    HANDLE file = CreateFileW(standin::environment(L"BRIM_WLAN_LOG").c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 std::string pointer(const void* p) {
     return p ? "set" : "null";
 }
@@ -353,7 +365,7 @@ DWORD WINAPI WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DW
     const Scenario s = read_scenario();
     Locked locked;
     const DWORD code = known(hClientHandle) ? s.set_profile : ERROR_INVALID_HANDLE;
-    const std::string xml = utf8(strProfileXml);
+    std::string xml = utf8(strProfileXml);
     std::string line =
         "WlanSetProfile handle=" + handle_name(hClientHandle) +
         " interface=" + guid_text(pInterfaceGuid) + " flags=" + std::to_string(dwFlags) +
@@ -362,7 +374,13 @@ DWORD WINAPI WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DW
         " reason_in=" + (pdwReasonCode ? std::to_string(*pdwReasonCode) : std::string("null"));
     if (pdwReasonCode) *pdwReasonCode = code == ERROR_SUCCESS ? 0 : s.set_profile_reason;
     if (code == ERROR_SUCCESS) state().stored_profiles.insert(profile_name(xml));
-    log_line(line + " -> " + std::to_string(code) + " xml=" + xml);
+    std::string whole;
+    whole.reserve(line.size() + xml.size() + 32);  // never moves, so no copy is left behind
+    whole.append(line).append(" -> ").append(std::to_string(code)).append(" xml=").append(xml);
+    whole.append("\n");
+    log_secret_line(whole);
+    SecureZeroMemory(whole.data(), whole.size());
+    SecureZeroMemory(xml.data(), xml.size());
     return code;
 }
 
