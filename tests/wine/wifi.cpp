@@ -786,10 +786,11 @@ PromptRun run_prompt(HWND owner, std::string_view network_name,
         SetWindowsHookExW(WH_CALLWNDPROC, read_box_on_destroy, nullptr, GetCurrentThreadId());
     std::thread helper([&] {
         HWND prompt = nullptr;
+        // Shown only once its controls are made.
         eventually(5000, [&] {
-            const auto shown = windows_of_class(L"QuorrelDockPrompt");
-            prompt = shown.empty() ? nullptr : shown.front();
-            return prompt != nullptr;
+            const auto made = windows_of_class(L"QuorrelDockPrompt");
+            prompt = made.empty() ? nullptr : made.front();
+            return prompt != nullptr && IsWindowVisible(prompt);
         });
         if (prompt) meanwhile(prompt);
     });

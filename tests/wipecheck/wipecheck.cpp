@@ -129,8 +129,10 @@ void write_scenario(const char* text) {
 // Types the passphrase into the prompt once it shows, and presses Enter.
 void type_into_prompt() {
     HWND prompt = nullptr;
+    // Shown only once its controls are made.
     for (int i = 0; i < 500 && !prompt; ++i) {
         prompt = FindWindowW(L"QuorrelDockPrompt", nullptr);
+        if (prompt && !IsWindowVisible(prompt)) prompt = nullptr;
         if (!prompt) Sleep(20);
     }
     if (!prompt) return;
