@@ -69,6 +69,30 @@ IdleVerdict idle_check(bool panel_open, bool pinned, bool pressed, std::uint64_t
     return IdleVerdict::close;
 }
 
+namespace {
+
+bool& job_flag(BusyJobs& jobs, DockButton button) {
+    return button == DockButton::wifi ? jobs.wifi : jobs.bluetooth;
+}
+
+}  // namespace
+
+BusyJobs job_begun(BusyJobs jobs, DockButton button) {
+    if (button == DockButton::menu) return jobs;
+    job_flag(jobs, button) = true;
+    jobs.busy = true;
+    jobs.shown = button;
+    return jobs;
+}
+
+BusyJobs job_ended(BusyJobs jobs, DockButton button) {
+    if (button != DockButton::menu) job_flag(jobs, button) = false;
+    jobs.busy = jobs.wifi || jobs.bluetooth;
+    if (jobs.busy && (jobs.shown == DockButton::menu || !job_flag(jobs, jobs.shown)))
+        jobs.shown = jobs.wifi ? DockButton::wifi : DockButton::bluetooth;
+    return jobs;
+}
+
 bool closes_on_deactivation(bool panel_open, bool pinned, bool busy, bool pressed,
                             bool dock_is_foreground) {
     return panel_open && !pinned && !busy && !pressed && !dock_is_foreground;

@@ -66,6 +66,20 @@ IdleVerdict idle_check(bool panel_open, bool pinned, bool pressed, std::uint64_t
                        std::uint64_t last_interaction_ms, const Rect& window_rect,
                        std::optional<std::pair<std::int32_t, std::int32_t>> cursor);
 
+// The quick jobs that run: one flag for each quick button, and what the panel shows of them,
+// busy while any runs, the ring on the newest one's button. A job's end clears only its own
+// button's flag; busy ends when no job runs any more, else the ring moves to the one left.
+struct BusyJobs {
+    bool busy = false;
+    DockButton shown = DockButton::menu;
+    bool wifi = false;
+    bool bluetooth = false;
+    friend bool operator==(const BusyJobs&, const BusyJobs&) = default;
+};
+
+BusyJobs job_begun(BusyJobs jobs, DockButton button);
+BusyJobs job_ended(BusyJobs jobs, DockButton button);
+
 // The open panel closes when another window takes the foreground, unless pinned, busy or pressed.
 bool closes_on_deactivation(bool panel_open, bool pinned, bool busy, bool pressed,
                             bool dock_is_foreground);

@@ -26,8 +26,12 @@ struct DockState {
     MetricsSnapshot metrics;
     // What the refresh reads with: the system's readers, unless a test put others in their place.
     const MetricReaders* readers = &system_readers();
+    // The quick jobs that run (see BusyJobs): busy while any runs, drawn on busy_button, the newest
+    // one's; and which of the two quick buttons' jobs run.
     bool busy = false;
     DockButton busy_button = DockButton::menu;
+    bool wifi_busy = false;
+    bool bluetooth_busy = false;
     bool flash = false;
     DockButton flash_button = DockButton::menu;
     std::uint32_t flash_color = 0;  // 0xRRGGBB

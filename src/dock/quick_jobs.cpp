@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "core/dock.hpp"
 #include "core/menu.hpp"
 #include "core/refresh.hpp"
 #include "core/worker.hpp"
@@ -86,6 +87,17 @@ void run_pairing(Pairing& job) {
 
 // ---- Beginning and end ----
 
+BusyJobs busy_jobs(const DockState& s) {
+    return {s.busy, s.busy_button, s.wifi_busy, s.bluetooth_busy};
+}
+
+void set_busy_jobs(DockState& s, const BusyJobs& jobs) {
+    s.busy = jobs.busy;
+    s.busy_button = jobs.shown;
+    s.wifi_busy = jobs.wifi;
+    s.bluetooth_busy = jobs.bluetooth;
+}
+
 // Where a quick menu opens: over its button while the panel is shown, else over the handle.
 MenuAnchor menu_anchor(const DockState& s, DockButton button) {
     return quick_menu_anchor(s.placement.window, s.placement.handle, s.placement.panel_valid,
@@ -116,8 +128,7 @@ void begin_job(HWND hwnd, DockButton button, Job job) {
     {
         SlotUse<DockState> use{state_slot()};
         if (!use) return;
-        use->busy = true;
-        use->busy_button = button;
+        set_busy_jobs(*use, job_begun(busy_jobs(*use), button));
         use->flash = false;
         use->last_interaction_ms = GetTickCount64();
         paint(*use, true);
@@ -132,7 +143,7 @@ void show_menu(HWND hwnd, DockButton menu, std::unique_ptr<WorkerResult> scanned
     MenuAnchor anchor;
     if (SlotUse<DockState> use{state_slot()}) {
         if (scanned) {
-            use->busy = false;
+            set_busy_jobs(*use, job_ended(busy_jobs(*use), menu));
             paint(*use, true);
         }
         anchor = menu_anchor(*use, menu);
@@ -156,7 +167,7 @@ bool end_job(const WorkerResult& result) {
     if (!use) return false;
     DockState& s = *use;
     const std::uint64_t now = GetTickCount64();
-    s.busy = false;
+    set_busy_jobs(s, job_ended(busy_jobs(s), result.source));
     force_slow_group(s.metrics);
     refresh(s, now, false);
     s.flash = true;

@@ -252,5 +252,46 @@ TEST(Dock, ContextMenuItemsIdsAndMarks) {
               "\"C:\\Program Files\\Brimlight\\brimlight.exe\"");
 }
 
+// Two quick jobs can run at once (the second begun from the context menu): the end of one leaves
+// the other busy, and the ring shows the newest job that still runs.
+TEST(Dock, AJobsEndClearsOnlyItsOwnButtonsBusy) {
+    using enum DockButton;
+    const BusyJobs idle{};
+    const BusyJobs wifi_runs = job_begun(idle, wifi);
+    EXPECT_EQ(wifi_runs, (BusyJobs{true, wifi, true, false}));
+    const BusyJobs both = job_begun(wifi_runs, bluetooth);
+    EXPECT_EQ(both, (BusyJobs{true, bluetooth, true, true})) << "the newest job is drawn";
+    const struct {
+        const char* name;
+        BusyJobs before;
+        DockButton ended;
+        BusyJobs after;
+    } cases[] = {
+        {"the only job ends", wifi_runs, wifi, idle},
+        {"the other button's end leaves Wi-Fi busy",
+         wifi_runs,
+         bluetooth,
+         {true, wifi, true, false}},
+        {"the newest of two ends", both, bluetooth, {true, wifi, true, false}},
+        {"the older of two ends", both, wifi, {true, bluetooth, false, true}},
+        {"Bluetooth alone, Wi-Fi's end",
+         job_begun(idle, bluetooth),
+         wifi,
+         {true, bluetooth, false, true}},
+        {"busy with no job's flag ends at any end", {true, menu, false, false}, wifi, idle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BusyJobs after = job_ended(c.before, c.ended);
+        EXPECT_EQ(after.busy, c.after.busy);
+        EXPECT_EQ(after.wifi, c.after.wifi);
+        EXPECT_EQ(after.bluetooth, c.after.bluetooth);
+        if (c.after.busy) {
+            EXPECT_EQ(after.shown, c.after.shown);
+        }
+    }
+    EXPECT_EQ(job_begun(idle, menu), idle) << "the menu button runs no job";
+}
+
 }  // namespace
 }  // namespace brim

@@ -18,6 +18,7 @@
 #include "dock/quick_jobs.hpp"
 #include "dock/syscalls.hpp"
 #include "support/localdock.hpp"
+#include "support/menus.hpp"
 #include "win/win32.hpp"
 
 namespace brim::test {
@@ -106,6 +107,54 @@ TEST(QuickJobs, TheEndOfAJobReadsTheConnectionFlagsAgainAtOnce) {
     SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
     EXPECT_FALSE(s.busy);
     EXPECT_TRUE(s.metrics.bluetooth_connected) << "read again at the end of the job";
+}
+
+// Two jobs can run at once, the second begun from the context menu. A record of one of them, a
+// scan's list or a job's end, clears busy for its own button only: the other button stays busy
+// and keeps its menu shut until its own record comes.
+TEST(QuickJobs, ARecordOfOneJobLeavesTheOtherJobBusy) {
+    using enum DockButton;
+    const struct {
+        const char* name;
+        DockButton running;   // the job that goes on
+        WorkerResult record;  // the other job's
+    } cases[] = {
+        {"a Bluetooth list while Wi-Fi connects",
+         wifi,
+         {result_kind::bluetooth_list, {}, result_source::bluetooth, {}, {}}},
+        {"a pairing's end while Wi-Fi connects", wifi,
+         job_result(true, "Headset", result_source::bluetooth)},
+        {"a Wi-Fi list while Bluetooth pairs",
+         bluetooth,
+         {result_kind::wifi_list, {}, result_source::wifi, {}, {}}},
+        {"a connection's end while Bluetooth pairs", bluetooth,
+         job_result(true, "Home", result_source::wifi)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDock dock(pinned_at(900, 500), L"quickjobs");
+        ASSERT_NE(dock.hwnd, nullptr);
+        DockState& s = dock.state();
+        // Both jobs run, the one whose record comes begun last (its button drawn busy).
+        s.busy = true;
+        s.wifi_busy = s.bluetooth_busy = true;
+        s.busy_button = c.record.source;
+        const bool list =
+            c.record.kind == result_kind::bluetooth_list || c.record.kind == result_kind::wifi_list;
+        {
+            const std::unique_ptr<MenuReader> reader =
+                list ? std::make_unique<MenuReader>(dock.hwnd) : nullptr;
+            worker_results().put(std::make_unique<WorkerResult>(c.record));
+            SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
+            if (reader) {
+                EXPECT_FALSE(reader->take().items.empty()) << "the scan's menu opened";
+            }
+        }
+        EXPECT_TRUE(s.busy) << "the other job still runs";
+        EXPECT_EQ(s.busy_button, c.running) << "and its button shows busy";
+        EXPECT_EQ(c.running == wifi ? s.wifi_busy : s.bluetooth_busy, true);
+        EXPECT_EQ(c.running == wifi ? s.bluetooth_busy : s.wifi_busy, false);
+    }
 }
 
 }  // namespace
