@@ -10,6 +10,7 @@
 #include "core/refresh.hpp"
 #include "dock/autostart.hpp"
 #include "dock/dock_state.hpp"
+#include "dock/mailbox.hpp"
 #include "dock/panel.hpp"
 #include "dock/settings_file.hpp"
 #include "dock/view.hpp"
@@ -111,10 +112,15 @@ void show_context_menu(HWND hwnd) {
 
     POINT at{};
     GetCursorPos(&at);
-    SetForegroundWindow(hwnd);
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-        menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr));
-    PostMessageW(hwnd, WM_NULL, 0, 0);
+    UINT chosen = 0;
+    {
+        const ModalLoop loop(hwnd);
+        SetForegroundWindow(hwnd);
+        chosen = static_cast<UINT>(TrackPopupMenu(menu.get(),
+                                                  TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                                  at.x, at.y, 0, hwnd, nullptr));
+        PostMessageW(hwnd, WM_NULL, 0, 0);
+    }
     menu.reset();
     if (chosen != 0) run_menu_command(hwnd, chosen, entries);
 }

@@ -28,6 +28,24 @@ bool post_worker_result(HWND window, std::unique_ptr<WorkerResult> result);
 // failure with the message for the user), posted as post_worker_result posts.
 bool post_job_end(HWND window, DockButton source, bool succeeded, std::string text);
 
+// The dock's own modal loops on the user-interface thread: its menus, the password prompt, a
+// result's message box. While one runs, worker results wait in their mailbox instead of opening a
+// menu inside that loop; when the last one ends, MSG_WORKER_RESULT is posted again for any record
+// left waiting. Scopes nest.
+class ModalLoop {
+public:
+    explicit ModalLoop(HWND window);
+    ~ModalLoop();
+    ModalLoop(const ModalLoop&) = delete;
+    ModalLoop& operator=(const ModalLoop&) = delete;
+
+private:
+    HWND window_;
+};
+
+// Whether one of the dock's modal loops runs on this thread now.
+bool modal_loop_runs();
+
 // Puts the report in its mailbox in place of any report not yet taken and posts MSG_DRIVE_REPORT.
 // False when the post failed; the mailbox is then emptied again.
 bool post_drive_report(HWND window, std::unique_ptr<DriveReport> report);

@@ -136,6 +136,13 @@ void begin_job(HWND hwnd, DockButton button, Job job) {
     start_quick_job(hwnd, std::move(job));
 }
 
+// The Wi-Fi choice: its menu and, for a network that needs one, the password prompt, the two as
+// one of the dock's modal loops, so that no result opens a menu inside the prompt.
+WifiJob chosen_wifi_job(HWND hwnd, const WifiList& list, bool after_scan, MenuAnchor anchor) {
+    const ModalLoop loop(hwnd);
+    return choose_wifi_job(hwnd, list, after_scan, anchor);
+}
+
 // The quick menu over its button, with the list a scan brought (in the record) or else the one
 // the system has now, and the job chosen from it begun. The state is given back before the menu's
 // loop runs.
@@ -152,7 +159,7 @@ void show_menu(HWND hwnd, DockButton menu, std::unique_ptr<WorkerResult> scanned
     if (menu == DockButton::wifi) {
         const WifiList list =
             after_scan ? std::move(scanned->wifi_list) : list_wifi_networks(false);
-        begin_job(hwnd, menu, choose_wifi_job(hwnd, list, after_scan, anchor));
+        begin_job(hwnd, menu, chosen_wifi_job(hwnd, list, after_scan, anchor));
     } else {
         const BluetoothList list =
             after_scan ? std::move(scanned->bluetooth_list) : list_bluetooth_devices(false);
@@ -205,6 +212,9 @@ void start_quick_job(HWND hwnd, BluetoothJob job) {
 }
 
 void take_worker_results(HWND hwnd) {
+    // Records wait while a menu, the prompt or a message box of the dock is open; the end of its
+    // loop asks for them again.
+    if (modal_loop_runs()) return;
     while (std::unique_ptr<WorkerResult> result = worker_results().take()) {
         if (result->kind == result_kind::wifi_list) {
             show_menu(hwnd, DockButton::wifi, std::move(result));
@@ -219,6 +229,7 @@ void take_worker_results(HWND hwnd) {
             return;
         }
         if (result->kind == result_kind::failed) {
+            const ModalLoop loop(hwnd);
             MessageBoxW(hwnd, wide(result->text).c_str(),
                         result->source == result_source::bluetooth ? L"Bluetooth" : L"Wi-Fi",
                         MB_ICONINFORMATION);

@@ -1,6 +1,7 @@
 // The quick menus' Win32 side: lines, owner-drawn entries, tracking and launching.
 #include "dock/quick_menu.hpp"
 
+#include "dock/mailbox.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
@@ -59,6 +60,7 @@ std::optional<MenuItemLook> quick_menu_item(ULONG_PTR item_data) {
 }
 
 UINT track_menu(HWND window, UniqueMenu menu, MenuAnchor anchor) {
+    const ModalLoop loop(window);
     SetForegroundWindow(window);
     const BOOL chosen =
         TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_CENTERALIGN,

@@ -4,21 +4,29 @@
 // dock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/allocations.hpp"
 #include "core/bluetooth.hpp"
 #include "core/messages.hpp"
 #include "core/refresh.hpp"
+#include "core/wifi.hpp"
 #include "core/worker.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/metrics.hpp"
 #include "dock/quick_jobs.hpp"
+#include "dock/quick_menu.hpp"
 #include "dock/syscalls.hpp"
 #include "support/localdock.hpp"
 #include "support/menus.hpp"
+#include "support/processes.hpp"
+#include "support/windows.hpp"
 #include "win/win32.hpp"
 
 namespace brim::test {
@@ -154,6 +162,144 @@ TEST(QuickJobs, ARecordOfOneJobLeavesTheOtherJobBusy) {
         EXPECT_EQ(s.busy_button, c.running) << "and its button shows busy";
         EXPECT_EQ(c.running == wifi ? s.wifi_busy : s.bluetooth_busy, true);
         EXPECT_EQ(c.running == wifi ? s.bluetooth_busy : s.wifi_busy, false);
+    }
+}
+
+// A window of the test's own that notes when a message posted to it is dispatched: posted after
+// another message of the same thread, it shows that the one before was dispatched too.
+struct Marker {
+    static inline std::atomic<bool> seen = false;
+    HWND hwnd = nullptr;
+
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_APP) seen = true;
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+    Marker() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"BrimQuickJobsMarker";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               wc.hInstance, nullptr);
+    }
+    ~Marker() { DestroyWindow(hwnd); }
+    Marker(const Marker&) = delete;
+    Marker& operator=(const Marker&) = delete;
+};
+
+// The visible menu windows of this process.
+std::vector<HWND> shown_menus() {
+    std::vector<HWND> shown;
+    for (HWND w : windows_of_class(L"#32768")) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId() && IsWindowVisible(w)) shown.push_back(w);
+    }
+    return shown;
+}
+
+HMENU menu_of(HWND window) {
+    constexpr UINT menu_get_hmenu = 0x01E1;  // MN_GETHMENU
+    DWORD_PTR handle = 0;
+    SendMessageTimeoutW(window, menu_get_hmenu, 0, 0, SMTO_NORMAL, 2000, &handle);
+    return reinterpret_cast<HMENU>(handle);
+}
+
+std::wstring first_text(HMENU menu) {
+    wchar_t text[256] = {};
+    GetMenuStringW(menu, 0, text, 255, MF_BYPOSITION);
+    return text;
+}
+
+// A scan that ends while another of the dock's menus is open waits for that menu to close: two
+// menus never show at once (the second would be built inside the first one's loop, and a quick
+// menu's entries are one list), and the scan's menu then opens with its own entries.
+TEST(QuickJobs, AScanThatEndsWhileAMenuIsOpenOpensItsMenuAfterThatMenuCloses) {
+    const struct {
+        const char* name;
+        UINT opens;  // the message that opens the menu that is showing
+    } cases[] = {
+        {"the context menu", MSG_SHOW_MENU},
+        {"the Bluetooth menu", MSG_BLUETOOTH_MENU},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDock dock(pinned_at(900, 500), L"quickjobs");
+        ASSERT_NE(dock.hwnd, nullptr);
+        // The panel stays closed: in this process the open, activatable dock would lose the
+        // foreground to Wine's focus handling and end the menus at once.
+        DockState& s = dock.state();
+        s.busy = s.wifi_busy = true;
+        s.busy_button = DockButton::wifi;
+        WorkerResult scanned{result_kind::wifi_list, {}, result_source::wifi, {}, {}};
+        for (const char* ssid : {"Home", "Cafe"}) {
+            const std::string name = ssid;
+            scanned.wifi_list.networks.push_back(
+                {name, {name.begin(), name.end()}, std::nullopt, 80, dot11::auth_open, 0, false});
+        }
+        Marker marker;
+        ASSERT_NE(marker.hwnd, nullptr);
+        Marker::seen = false;
+
+        std::size_t most_shown = 0;
+        bool waited = false;
+        std::wstring first_menu, scan_menu;
+        std::atomic<bool> done = false;
+        std::thread watcher([&] {
+            auto count = [&] {
+                const std::vector<HWND> shown = shown_menus();
+                most_shown = std::max(most_shown, shown.size());
+                return shown;
+            };
+            HWND first = nullptr;
+            eventually(5000, [&] {
+                const std::vector<HWND> shown = count();
+                if (!shown.empty()) first = shown.front();
+                return first != nullptr;
+            });
+            const HMENU first_handle = first ? menu_of(first) : nullptr;
+            first_menu = first_text(first_handle);
+            // The scan ends as its worker ends it; the marker shows when its message was handled.
+            post_worker_result(dock.hwnd, std::make_unique<WorkerResult>(scanned));
+            PostMessageW(marker.hwnd, WM_APP, 0, 0);
+            eventually(5000, [&] { return Marker::seen.load(); });
+            count();
+            waited = !worker_results().empty();
+            PostMessageW(dock.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+            HWND next = nullptr;
+            eventually(5000, [&] {
+                for (HWND w : count()) {
+                    const HMENU handle = menu_of(w);
+                    if (handle && handle != first_handle) next = w;
+                }
+                return next != nullptr;
+            });
+            if (next) scan_menu = first_text(menu_of(next));
+            count();
+            // Whatever is still open is closed, so that the dock's thread goes on.
+            eventually(5000, [&] {
+                if (shown_menus().empty()) return true;
+                PostMessageW(dock.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+                Sleep(100);
+                return false;
+            });
+            done = true;
+        });
+        PostMessageW(dock.hwnd, c.opens, 0, 0);
+        pump_until(30000, [&] { return done.load(); });
+        watcher.join();
+
+        EXPECT_EQ(most_shown, 1u) << "one menu at a time";
+        EXPECT_TRUE(waited) << "the scan's list waits in the mailbox while the menu is open";
+        EXPECT_NE(first_menu, L"Wi-Fi networks");
+        EXPECT_EQ(scan_menu, L"Wi-Fi networks") << "the scan's menu opens once that menu closes";
+        ASSERT_EQ(menu_entries().size(), 2u);
+        EXPECT_EQ(menu_entries()[0].text, "Home  80% \xC2\xB7 open");
+        EXPECT_EQ(menu_entries()[1].text, "Cafe  80% \xC2\xB7 open");
+        EXPECT_FALSE(s.wifi_busy) << "the scan ended";
+        EXPECT_TRUE(worker_results().empty());
     }
 }
 
