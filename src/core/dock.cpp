@@ -94,8 +94,8 @@ BusyJobs job_ended(BusyJobs jobs, DockButton button) {
 }
 
 bool closes_on_deactivation(bool panel_open, bool pinned, bool busy, bool pressed,
-                            bool dock_is_foreground) {
-    return panel_open && !pinned && !busy && !pressed && !dock_is_foreground;
+                            bool dock_owns_foreground) {
+    return panel_open && !pinned && !busy && !pressed && !dock_owns_foreground;
 }
 
 std::uint32_t refresh_period_ms(bool panel_open) {

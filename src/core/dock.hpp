@@ -81,8 +81,9 @@ BusyJobs job_begun(BusyJobs jobs, DockButton button);
 BusyJobs job_ended(BusyJobs jobs, DockButton button);
 
 // The open panel closes when another window takes the foreground, unless pinned, busy or pressed.
+// A window of the dock's own (itself, its prompt, its message boxes and menus) is no other window.
 bool closes_on_deactivation(bool panel_open, bool pinned, bool busy, bool pressed,
-                            bool dock_is_foreground);
+                            bool dock_owns_foreground);
 
 // The refresh timer's period: 2 s while the panel is open, 5 s while closed.
 std::uint32_t refresh_period_ms(bool panel_open);

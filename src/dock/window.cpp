@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/dock.hpp"
@@ -207,9 +208,24 @@ bool on_power(DockState& s, Call& c) {
     return true;
 }
 
+// Whether the window is the dock's or one of its own: one it owns (the password prompt, a result's
+// message box, a pairing dialog), at any depth, or a menu of the dock's thread.
+bool dock_owns(HWND dock, HWND window) {
+    if (!window) return false;
+    for (HWND w = window; w; w = GetWindow(w, GW_OWNER)) {
+        if (w == dock) return true;
+    }
+    wchar_t class_name[16] = {};
+    return GetWindowThreadProcessId(window, nullptr) == GetWindowThreadProcessId(dock, nullptr) &&
+           GetClassNameW(window, class_name, 16) > 0 && std::wstring_view(class_name) == L"#32768";
+}
+
+// The panel stays open when the foreground went to a window of the dock's own: its prompt's
+// taking the foreground is no sign that the user turned elsewhere.
 bool on_deactivated(DockState& s, Call&) {
     if (closes_on_deactivation(s.panel_open, s.settings.pinned, s.busy,
-                               s.press.kind != HitKind::nothing, GetForegroundWindow() == s.hwnd))
+                               s.press.kind != HitKind::nothing,
+                               dock_owns(s.hwnd, GetForegroundWindow())))
         set_panel_open(s, false);
     return true;
 }

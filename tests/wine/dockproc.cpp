@@ -234,16 +234,19 @@ TEST(DockProc, OpeningSetsTheTwoSecondTimerAndMakesTheDockActivatable) {
     EXPECT_LE(ticks[1] - ticks[0], 6000u);
 }
 
-TEST(DockProc, ADeactivationClosesTheOpenPanelUnlessPinnedOrBusy) {
+TEST(DockProc, ADeactivationClosesTheOpenPanelUnlessPinnedBusyOrToTheDocksOwnWindow) {
     const struct {
         const char* name;
         bool pinned;
         bool busy;
+        int owners;  // how far the dock is up the owner chain of the window that takes over
         bool stays_open;
     } cases[] = {
-        {"another window took over", false, false, false},
-        {"pinned", true, false, true},
-        {"a job is running", false, true, true},
+        {"another window took over", false, false, 0, false},
+        {"pinned", true, false, 0, true},
+        {"a job is running", false, true, 0, true},
+        {"a window the dock owns (its prompt, a box) took over", false, false, 1, true},
+        {"a window owned by one of the dock's took over", false, false, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,14 +257,22 @@ TEST(DockProc, ADeactivationClosesTheOpenPanelUnlessPinnedOrBusy) {
         dock.open_panel();
         dock.state().busy = c.busy;
         // Another window of the test takes the foreground.
+        HWND owner = c.owners > 0 ? dock.hwnd : nullptr;
+        HWND middle = nullptr;
+        if (c.owners == 2) {
+            middle = CreateWindowExW(0, L"STATIC", L"middle", WS_POPUP, 0, 0, 1, 1, dock.hwnd,
+                                     nullptr, GetModuleHandleW(nullptr), nullptr);
+            owner = middle;
+        }
         HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
-                                     nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                                     owner, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(other, nullptr);
         SetForegroundWindow(other);
         ASSERT_TRUE(eventually(2000, [&] { return GetForegroundWindow() == other; }));
         SendMessageW(dock.hwnd, MSG_DEACTIVATED, 0, 0);
         EXPECT_EQ(dock.state().panel_open, c.stays_open);
         DestroyWindow(other);
+        if (middle) DestroyWindow(middle);
     }
 }
 
