@@ -276,6 +276,33 @@ TEST(DockProc, ADeactivationClosesTheOpenPanelUnlessPinnedBusyOrToTheDocksOwnWin
     }
 }
 
+// Only the dock's losing the activation asks whether the panel closes; its gaining it, by a click
+// or otherwise, asks nothing.
+TEST(DockProc, OnlyAnInactiveActivationPostsTheDeactivation) {
+    LocalDock dock(at(900, 500));
+    ASSERT_NE(dock.hwnd, nullptr);
+    const struct {
+        const char* name;
+        WORD state;
+        bool posts;
+    } cases[] = {
+        {"WA_ACTIVE", WA_ACTIVE, false},
+        {"WA_CLICKACTIVE", WA_CLICKACTIVE, false},
+        {"WA_INACTIVE", WA_INACTIVE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG stale;
+        while (PeekMessageW(&stale, dock.hwnd, MSG_DEACTIVATED, MSG_DEACTIVATED, PM_REMOVE)) {
+        }
+        SendMessageW(dock.hwnd, WM_ACTIVATE, MAKEWPARAM(c.state, 0), 0);
+        MSG posted;
+        EXPECT_EQ(
+            PeekMessageW(&posted, dock.hwnd, MSG_DEACTIVATED, MSG_DEACTIVATED, PM_REMOVE) != FALSE,
+            c.posts);
+    }
+}
+
 TEST(DockProc, ADpiChangeWhileTheStateIsHeldComesBackAsARelayoutThatRebuildsTheFonts) {
     LocalDock dock(at(900, 500));
     ASSERT_NE(dock.hwnd, nullptr);
