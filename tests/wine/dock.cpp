@@ -193,6 +193,10 @@ HWND popup_menu_window(const RunningDock& dock) {
 // answers a message sent to the menu's window only while it runs.
 HWND open_context_menu(const RunningDock& dock) {
     SetCursorPos(300, 300);  // the menu opens here, with no item under the pointer yet
+    // The window shows before start-up has finished (the tray icon comes after it): the click is
+    // posted once the dock waits in its message loop, so that the wait below is the menu's alone.
+    WaitForInputIdle(dock.started.process.handle.get(), dock_wait_ms);
+    if (!dock_caught_up(dock.hwnd)) return nullptr;
     PostMessageW(dock.hwnd, WM_RBUTTONUP, 0, 0);
     HWND window = nullptr;
     const bool looping = eventually(3000, [&] {
