@@ -196,17 +196,27 @@ HWND open_context_menu(const RunningDock& dock) {
     // The window shows before start-up has finished (the tray icon comes after it): the click is
     // posted once the dock waits in its message loop, so that the wait below is the menu's alone.
     WaitForInputIdle(dock.started.process.handle.get(), dock_wait_ms);
-    if (!dock_caught_up(dock.hwnd)) return nullptr;
-    PostMessageW(dock.hwnd, WM_RBUTTONUP, 0, 0);
-    HWND window = nullptr;
-    const bool looping = eventually(3000, [&] {
-        window = popup_menu_window(dock);
-        return window && (gui_thread(dock).flags & GUI_INMENUMODE);
-    });
-    DWORD_PTR answer = 0;
-    if (!looping || !SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &answer))
-        return nullptr;
-    return window;
+    // On the bare virtual display (no window manager) a menu can lose the focus as it opens and
+    // end at once, before its loop took a message. The click is posted again only once that menu
+    // has gone, so that no second menu opens inside the first one's loop; a dock whose click never
+    // opens a menu still fails here.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!dock_caught_up(dock.hwnd)) return nullptr;
+        PostMessageW(dock.hwnd, WM_RBUTTONUP, 0, 0);
+        HWND window = nullptr;
+        const bool looping = eventually(3000, [&] {
+            window = popup_menu_window(dock);
+            return window && (gui_thread(dock).flags & GUI_INMENUMODE);
+        });
+        DWORD_PTR answer = 0;
+        if (looping && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &answer))
+            return window;
+        const bool gone = eventually(3000, [&] {
+            return popup_menu_window(dock) == nullptr && !(gui_thread(dock).flags & GUI_INMENUMODE);
+        });
+        if (!gone) return nullptr;
+    }
+    return nullptr;
 }
 
 // Keys for the menu: its modal loop reads the dock thread's queue, one key after the other.
