@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/alerts.hpp"
 #include "core/dock.hpp"
 #include "core/refresh.hpp"
 #include "dock/context_menu.hpp"
@@ -17,6 +18,7 @@
 #include "dock/metrics.hpp"
 #include "dock/syscalls.hpp"
 #include "dock/view.hpp"
+#include "support/allocations.hpp"
 #include "support/failing_syscalls.hpp"
 #include "support/files.hpp"
 #include "support/localdock.hpp"
@@ -165,6 +167,31 @@ TEST(Notifications, TheUsersStateIsAskedOfShell32) {
     QUERY_USER_NOTIFICATION_STATE state = QUNS_NOT_PRESENT;
     EXPECT_EQ(Syscalls{}.query_notification_state(&state), S_OK);
     EXPECT_EQ(state, QUNS_ACCEPTS_NOTIFICATIONS);
+}
+
+// Stepping the episodes of every kind of gauge, drives and disks among them, some at warning,
+// allocates nothing while none is due: the refresh runs it on every tick.
+TEST(Notifications, StepsWithNoneDueAllocateNothing) {
+    MetricsSnapshot m;
+    m.cpu_level.level = level_warning;
+    m.cpu_temp_level.level = level_normal;
+    m.drives = {DriveSpace{100, 15, "NVMe", 'C'}, DriveSpace{100, 50, "USB", 'E'}};
+    m.drive_levels = {DriveLevel{'C'}, DriveLevel{'E'}};
+    m.drive_levels[0].tracker.level = level_warning;
+    m.drive_levels[1].tracker.level = level_normal;
+    m.disk_temps = {DriveTemp{0, 50.0}, DriveTemp{1, 75.0}};
+    m.disk_temp_levels = {DiskTempLevel{0}, DiskTempLevel{1}};
+    m.disk_temp_levels[0].tracker.level = level_normal;
+    m.disk_temp_levels[1].tracker.level = level_warning;
+    Settings settings;
+    settings.hidden = {"net_up", "drive7"};
+    Alerts alerts;
+    const std::uint64_t before = allocations();
+    std::size_t due = 0;
+    for (std::uint64_t now = 0; now < 2000000; now += 2000)
+        due += step_alerts(alerts, m, settings, true, now).size();
+    EXPECT_EQ(due, 0u);
+    EXPECT_EQ(allocations() - before, 0u) << "blocks allocated over 1000 steps";
 }
 
 // The item as the open context menu shows it.
