@@ -180,6 +180,7 @@ std::vector<MenuItem> context_menu(std::span<const GaugeEntry> gauges, const Set
             item("Keep panel open (pin)", command::pin, settings.pinned),
             item("Always on top", command::topmost, settings.topmost),
             item("Start with Windows", command::autostart, autostart_enabled),
+            item("Notify when critical", command::notify, settings.notify),
             separator,
             item("Exit", command::exit)};
 }

@@ -1,6 +1,7 @@
 // The dock's remembered settings and their text form in dock.ini: "key=value" lines for the
-// handle position, pin, topmost, panel flow and hidden gauges. Reading is forgiving (a bad value
-// falls back to that key's default); a file that is not UTF-8 is not used at all.
+// handle position, pin, topmost, panel flow, hidden gauges and notifications of critical levels.
+// Reading is forgiving (a bad value falls back to that key's default); a file that is not UTF-8 is
+// not used at all.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +20,15 @@ struct Settings {
     bool pinned = false;
     bool topmost = true;
     Flow flow = Flow::column;
+    bool notify = true;  // a notification when a gauge stays critical
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // The settings a file's bytes give; the defaults for everything the file does not give validly.
 Settings parse_settings(std::string_view file_bytes);
 
-// The whole file text: x and y (only with a known position), pinned, topmost, flow and hidden,
-// each line ended by a line feed.
+// The whole file text: x and y (only with a known position), pinned, topmost, flow, hidden and,
+// only while notifications are off, notify=0; each line ended by a line feed.
 std::string render_settings(const Settings& s);
 
 // Exact, case-sensitive comparison with each hidden key.

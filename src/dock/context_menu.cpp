@@ -90,6 +90,9 @@ void run_menu_command(HWND hwnd, std::uint32_t id, const std::vector<GaugeEntry>
                      SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
         save_settings(s.settings);
         paint(s, true);
+    } else if (id == command::notify) {
+        s.settings.notify = !s.settings.notify;
+        save_settings(s.settings);
     }
 }
 

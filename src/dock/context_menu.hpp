@@ -1,5 +1,6 @@
 // The dock's context menu (right-click on the dock, or on the tray icon) and its commands: the
-// gauges to show, the flow, pinned, topmost, starting with Windows, the quick menus and exit.
+// gauges to show, the flow, pinned, topmost, starting with Windows, notifications of critical
+// gauges, the quick menus and exit.
 #pragma once
 
 #include <windows.h>

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/alerts.hpp"
 #include "core/button.hpp"
 #include "core/dock.hpp"
 #include "core/frame.hpp"
@@ -26,6 +27,8 @@ struct DockState {
     MetricsSnapshot metrics;
     // What the refresh reads with: the system's readers, unless a test put others in their place.
     const MetricReaders* readers = &system_readers();
+    // The gauges' critical episodes, stepped after each refresh.
+    Alerts alerts;
     // The quick jobs that run (see BusyJobs): busy while any runs, drawn on busy_button, the newest
     // one's; and which of the two quick buttons' jobs run.
     bool busy = false;

@@ -1,13 +1,18 @@
 // The system calls of the dock's shell that can fail in ways the system rarely shows (no thread,
-// no bitmap section, no font, no tray icon, no registry write), called through one table so that
-// the Wine tests can put failing versions in its place. The table holds the real functions unless
-// a test replaced one; the program never does.
+// no bitmap section, no font, no tray icon, no registry write), or whose answers Wine cannot be
+// made to give (the user busy, presenting or in quiet time), called through one table so that the
+// Wine tests can put other versions in its place. The table holds the real functions unless a test
+// replaced one; the program never does.
 #pragma once
 
 #include <windows.h>
 #include <shellapi.h>
 
 namespace brim {
+
+// shell32's SHQueryUserNotificationState, looked up in the shell32 the program has loaded;
+// E_NOTIMPL where that has none.
+HRESULT WINAPI query_user_notification_state(QUERY_USER_NOTIFICATION_STATE* state);
 
 struct Syscalls {
     decltype(&::CreateThread) create_thread = ::CreateThread;
@@ -16,6 +21,8 @@ struct Syscalls {
     decltype(&::CreateFontW) create_font = ::CreateFontW;
     decltype(&::Shell_NotifyIconW) shell_notify_icon = ::Shell_NotifyIconW;
     decltype(&::RegSetKeyValueW) reg_set_key_value = ::RegSetKeyValueW;
+    decltype(&query_user_notification_state) query_notification_state =
+        query_user_notification_state;
 };
 
 // The table the shell calls through. Used and changed on the user-interface thread only.

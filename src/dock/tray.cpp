@@ -1,5 +1,6 @@
-// The notification-area icon: its record for the shell, with the program's icon and title. The
-// shell calls go through the replaceable system calls, so that the Wine tests can refuse them.
+// The notification-area icon: its record for the shell, with the program's icon and title, and the
+// notifications it shows. The shell calls go through the replaceable system calls, so that the
+// Wine tests can refuse them and set the user's notification state.
 #include "dock/tray.hpp"
 
 #include <shellapi.h>
@@ -14,11 +15,21 @@
 
 namespace brim {
 
-void tray_icon(HWND hwnd, bool add) {
+namespace {
+
+// The record that names the window's icon, with nothing to change yet.
+NOTIFYICONDATAW icon_record(HWND hwnd) {
     NOTIFYICONDATAW nid{};
     nid.cbSize = sizeof nid;
     nid.hWnd = hwnd;
     nid.uID = 1;
+    return nid;
+}
+
+}  // namespace
+
+void tray_icon(HWND hwnd, bool add) {
+    NOTIFYICONDATAW nid = icon_record(hwnd);
     if (!add) {
         syscalls().shell_notify_icon(NIM_DELETE, &nid);
         return;
@@ -33,6 +44,22 @@ void tray_icon(HWND hwnd, bool add) {
     const std::wstring tip = wide(window_title);
     tip.copy(nid.szTip, std::size(nid.szTip) - 1);
     syscalls().shell_notify_icon(NIM_ADD, &nid);
+}
+
+bool user_accepts_notifications() {
+    QUERY_USER_NOTIFICATION_STATE state = QUNS_ACCEPTS_NOTIFICATIONS;
+    if (FAILED(syscalls().query_notification_state(&state))) return true;
+    return state == QUNS_ACCEPTS_NOTIFICATIONS;
+}
+
+void show_notification(HWND hwnd, const Alert& alert) {
+    if (!user_accepts_notifications()) return;
+    NOTIFYICONDATAW nid = icon_record(hwnd);
+    nid.uFlags = NIF_INFO;
+    wide(alert.title).copy(nid.szInfoTitle, std::size(nid.szInfoTitle) - 1);
+    wide(alert.text).copy(nid.szInfo, std::size(nid.szInfo) - 1);
+    nid.dwInfoFlags = NIIF_WARNING | NIIF_RESPECT_QUIET_TIME;
+    syscalls().shell_notify_icon(NIM_MODIFY, &nid);
 }
 
 UINT taskbar_created_message() {

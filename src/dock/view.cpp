@@ -5,10 +5,12 @@
 
 #include <utility>
 
+#include "core/alerts.hpp"
 #include "core/frame.hpp"
 #include "core/refresh.hpp"
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
+#include "dock/tray.hpp"
 
 namespace brim {
 
@@ -16,6 +18,8 @@ void refresh(DockState& s, std::uint64_t now, bool force) {
     const RefreshOutcome outcome =
         refresh_snapshot(s.metrics, RefreshView{s.settings, s.panel_open}, now, force, *s.readers);
     if (outcome.connection_changed) s.frame_cache.reset();
+    for (const Alert& alert : step_alerts(s.alerts, s.metrics, s.settings, s.panel_open, now))
+        show_notification(s.hwnd, alert);
 }
 
 namespace {

@@ -13,7 +13,8 @@
 namespace brim {
 
 // Reads what is due at now into the state's snapshot (everything slow when force is set); a
-// changed connection flag drops the last frame, so the next paint draws.
+// changed connection flag drops the last frame, so the next paint draws. The refreshed levels
+// then step the gauges' episodes, and a notification due is shown from the tray icon.
 void refresh(DockState& state, std::uint64_t now, bool force);
 
 // Builds the frame signature and, when it differs from the last one (or force is set), places

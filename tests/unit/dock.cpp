@@ -230,6 +230,7 @@ TEST(Dock, ContextMenuItemsIdsAndMarks) {
         text("Keep panel open (pin)", 1, true),
         text("Always on top", 2, false),
         text("Start with Windows", 3, true),
+        text("Notify when critical", 8, true),
         sep,
         text("Exit", 4),
     };
@@ -245,6 +246,9 @@ TEST(Dock, ContextMenuItemsIdsAndMarks) {
     EXPECT_FALSE(other[8].checked);
     EXPECT_TRUE(other[9].checked);
     EXPECT_FALSE(other[10].checked);
+    EXPECT_TRUE(other[11].checked);
+    s.notify = false;
+    EXPECT_FALSE(context_menu(entries, s, false)[11].checked);
     EXPECT_TRUE(other[3].children[0].checked);
     EXPECT_FALSE(other[3].children[2].checked);
 

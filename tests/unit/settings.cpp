@@ -47,6 +47,10 @@ struct Make {
         s.flow = f;
         return *this;
     }
+    Make& quiet() {
+        s.notify = false;
+        return *this;
+    }
     operator Settings() const { return s; }
 };
 
@@ -103,6 +107,14 @@ const ParseCase parse_cases[] = {
     {"flow names are case-sensitive", "flow=LTR\n", Settings{}},
     {"an unknown flow is the column", "flow=rtl\nflow=horizontal\n", Settings{}},
     {"flow vertical after another", "flow=ltr\nflow=vertical\n", Settings{}},
+    // notify: on unless exactly 0, like topmost
+    {"a file without notify notifies", "x=1\ny=2\npinned=0\ntopmost=1\nflow=vertical\nhidden=\n",
+     at(1, 2)},
+    {"notify=0 turns notifications off", "notify=0\n", Make().quiet()},
+    {"notify=1", "notify=1\n", Settings{}},
+    {"notify=no keeps notifications", "notify=no\n", Settings{}},
+    {"a later notify line wins", "notify=0\nnotify=1\n", Settings{}},
+    {"Notify is another key", "Notify=0\n", Settings{}},
     // hidden
     {"hidden pieces are trimmed and empty ones dropped", "hidden= cpu ,  , gpu_temp , \n",
      Make().hidden({"cpu", "gpu_temp"})},
@@ -153,9 +165,17 @@ TEST(SettingsText, WrittenFormIsExact) {
              return s;
          }(),
          "pinned=0\ntopmost=1\nflow=ltr\nhidden=\n"},
+        // Notifications on are the default and not written; off is written last.
+        {Make().at(3, 4).hidden({"cpu"}).quiet(),
+         "x=3\ny=4\npinned=0\ntopmost=1\nflow=vertical\nhidden=cpu\nnotify=0\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(render_settings(c.s), c.text);
+
+    // A file an older version wrote, with no notify key, is written again byte for byte.
+    for (const char* older : {"pinned=0\ntopmost=1\nflow=vertical\nhidden=\n",
+                              "x=-1280\ny=40\npinned=1\ntopmost=0\nflow=rtl\nhidden=cpu,ram\n"})
+        EXPECT_EQ(render_settings(parse_settings(older)), older);
 }
 
 TEST(SettingsText, WhatIsWrittenReadsBackTheSame) {
