@@ -1,7 +1,8 @@
 // The system calls of the dock's shell that can fail in ways the system rarely shows (no thread,
-// no bitmap section, no font, no tray icon, no registry write), called through one table so that
-// the Wine tests can put failing versions in its place. The table holds the real functions unless
-// a test replaced one; the program never does.
+// no bitmap section, no font, no tray icon, no registry write), or that a test counts (the drive
+// pass's volume-name look-up), called through one table so that the Wine tests can put versions
+// of their own in its place. The table holds the real functions unless a test replaced one; the
+// program never does.
 #pragma once
 
 #include <windows.h>
@@ -16,9 +17,12 @@ struct Syscalls {
     decltype(&::CreateFontW) create_font = ::CreateFontW;
     decltype(&::Shell_NotifyIconW) shell_notify_icon = ::Shell_NotifyIconW;
     decltype(&::RegSetKeyValueW) reg_set_key_value = ::RegSetKeyValueW;
+    decltype(&::GetVolumeNameForVolumeMountPointW) volume_name_for_mount_point =
+        ::GetVolumeNameForVolumeMountPointW;
 };
 
-// The table the shell calls through. Used and changed on the user-interface thread only.
+// The table the shell calls through. Changed on the user-interface thread only; the drive worker
+// reads its volume-name entry too.
 Syscalls& syscalls();
 
 }  // namespace brim
