@@ -26,10 +26,12 @@
 #include <array>
 #include <cstdint>
 #include <cwchar>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/drives.hpp"
 #include "core/messages.hpp"
 #include "core/names.hpp"
 #include "core/refresh.hpp"
@@ -212,12 +214,15 @@ HANDLE open_device(const std::wstring& path) {
                        0, nullptr);
 }
 
-bool ask_property(HANDLE device, DWORD property, std::array<std::uint8_t, 1024>& buffer) {
+// The bytes a storage property query returned; none when it failed.
+DWORD ask_property(HANDLE device, DWORD property, std::array<std::uint8_t, 1024>& buffer) {
     const std::array<DWORD, 3> query{property, PropertyStandardQuery, 0};
     DWORD returned = 0;
-    return DeviceIoControl(device, IOCTL_STORAGE_QUERY_PROPERTY, const_cast<DWORD*>(query.data()),
-                           sizeof query, buffer.data(), static_cast<DWORD>(buffer.size()),
-                           &returned, nullptr) != FALSE;
+    if (!DeviceIoControl(device, IOCTL_STORAGE_QUERY_PROPERTY, const_cast<DWORD*>(query.data()),
+                         sizeof query, buffer.data(), static_cast<DWORD>(buffer.size()), &returned,
+                         nullptr))
+        return 0;
+    return returned < buffer.size() ? returned : static_cast<DWORD>(buffer.size());
 }
 
 // A volume's kind is worked out once in the process: its two storage questions, asked the first
@@ -236,18 +241,19 @@ void ask_kind_once(char letter, std::uint32_t& asked) {
     CloseHandle(volume);
 }
 
-// Disk temperatures: every disk 0 to 7 on the first pass, afterwards those that answered.
+// Disk temperatures: every disk 0 to 7 on the first pass, afterwards those that gave one.
 void ask_temperatures(std::vector<std::uint32_t>& disks, bool first, DriveRecord& record) {
     std::vector<std::uint32_t> answered;
     for (std::uint32_t disk : disks) {
         HANDLE device = open_device(L"\\\\.\\PhysicalDrive" + std::to_wstring(disk));
         if (device == INVALID_HANDLE_VALUE) continue;
         std::array<std::uint8_t, 1024> buffer{};
-        if (ask_property(device, StorageDeviceTemperatureProperty, buffer)) {
+        const DWORD bytes = ask_property(device, StorageDeviceTemperatureProperty, buffer);
+        CloseHandle(device);
+        if (bytes && brim::disk_temperature(std::span<const std::uint8_t>(buffer.data(), bytes))) {
             answered.push_back(disk);
             record.hot_disks.push_back(disk);
         }
-        CloseHandle(device);
     }
     if (first) disks = answered;
 }
