@@ -4,6 +4,8 @@
 // idle CPU time can be set against the cost of merely being such a window under the same system.
 #include <windows.h>
 
+#include "frame.hpp"
+
 namespace {
 
 constexpr int side = 48;
@@ -23,41 +25,6 @@ LRESULT CALLBACK idle_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     }
 }
 
-// One frame: a filled disc in premultiplied BGRA, pushed once.
-void push_frame(HWND hwnd) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = side;
-    info.bmiHeader.biHeight = -side;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap && bits) {
-        auto* pixels = static_cast<DWORD*>(bits);
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x) {
-                const int dx = 2 * x + 1 - side;
-                const int dy = 2 * y + 1 - side;
-                pixels[y * side + x] = dx * dx + dy * dy <= side * side ? 0xFF25306Fu : 0u;
-            }
-        }
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        POINT origin{0, 0};
-        POINT at{100, 100};
-        SIZE size{side, side};
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        UpdateLayeredWindow(hwnd, screen, &at, &size, memory, &origin, 0, &blend, ULW_ALPHA);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -72,7 +39,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                 wc.lpszClassName, L"Idle", WS_POPUP, 100, 100, side, side, nullptr,
                                 nullptr, instance, nullptr);
     if (!hwnd) return 1;
-    push_frame(hwnd);
+    {
+        IdleFrame frame;  // one frame, pushed once
+        if (frame.make(side, side)) frame.push(hwnd, 100, 100);
+    }
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     SetCoalescableTimer(hwnd, tick_timer, tick_ms, nullptr, tick_tolerance_ms);
     MSG msg;

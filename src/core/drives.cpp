@@ -1,7 +1,10 @@
-// Storage descriptor decoding, the drive-kind cache and the disk temperature plan.
+// Storage descriptor decoding, the drive-kind cache, what a drive pass asks again and the disk
+// temperature plan.
 #include "core/drives.hpp"
 
 #include <utility>
+
+#include "core/number.hpp"
 
 namespace brim {
 namespace {
@@ -89,6 +92,46 @@ void remember_drive_kind(DriveKindCache& cache, std::string_view volume,
     if (volume.empty() || !verdict.settled) return;
     std::lock_guard guard(cache.lock);
     cache.kinds.insert_or_assign(std::string(volume), verdict.kind);
+}
+
+bool announces_volume_change(std::uint32_t event, std::uint32_t device_type) {
+    return (event == device_arrival_event || event == device_remove_complete_event) &&
+           device_type == device_type_volume;
+}
+
+bool begin_drive_pass(DriveVolumes& state, std::uint32_t letters, std::uint32_t device_changes) {
+    if (state.looked_up && state.letters == letters && state.device_changes == device_changes) {
+        return false;
+    }
+    state.looked_up = true;
+    state.letters = letters;
+    state.device_changes = device_changes;
+    state.volumes.clear();
+    state.failed_opens.clear();
+    return true;
+}
+
+std::optional<std::string> drive_kind_of(DriveVolumes& state, DriveKindCache& cache, char letter,
+                                         std::uint64_t now, const DriveKindCalls& calls) {
+    auto [entry, added] = state.volumes.try_emplace(letter);
+    if (added) entry->second = calls.volume_name(letter);
+    const std::optional<std::string>& volume = entry->second;
+    if (volume) {
+        if (auto kept = cached_drive_kind(cache, *volume)) return std::move(*kept);
+    }
+    const auto failed = state.failed_opens.find(letter);
+    if (failed != state.failed_opens.end() &&
+        !elapsed_at_least(now, failed->second, failed_open_backoff_ms)) {
+        return std::nullopt;
+    }
+    std::optional<KindVerdict> verdict = calls.query_kind(letter);
+    if (!verdict) {
+        state.failed_opens.insert_or_assign(letter, now);
+        return std::nullopt;
+    }
+    state.failed_opens.erase(letter);
+    if (volume) remember_drive_kind(cache, *volume, *verdict);
+    return std::move(verdict->kind);
 }
 
 std::vector<std::uint32_t> disks_to_ask(const DiskTempPlan& plan) {

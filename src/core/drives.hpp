@@ -1,6 +1,7 @@
 // What the storage queries' answer bytes mean: the kind label of a volume from its device
 // descriptor and seek-penalty answers, and a disk's own temperature from its temperature
-// descriptor. Also the per-process cache of kinds and the drive worker's list of disks to ask.
+// descriptor. Also the per-process cache of kinds, what the drive worker asks again from pass to
+// pass, and its list of disks to ask.
 #pragma once
 
 #include <cstddef>
@@ -80,6 +81,48 @@ std::optional<std::optional<std::string>> cached_drive_kind(DriveKindCache& cach
 // nothing.
 void remember_drive_kind(DriveKindCache& cache, std::string_view volume,
                          const KindVerdict& verdict);
+
+// Device broadcasts (the event in wParam, the record's device type): a volume arrived, or one
+// is gone. Only these can give a drive letter another volume without the set of letters changing.
+inline constexpr std::uint32_t device_arrival_event = 0x8000;
+inline constexpr std::uint32_t device_remove_complete_event = 0x8004;
+inline constexpr std::uint32_t device_type_volume = 2;
+bool announces_volume_change(std::uint32_t event, std::uint32_t device_type);
+
+// How long a volume that could not be opened is left alone when no device change comes first. A
+// volume that refuses to open (access denied, a locked or absent medium) goes on refusing until
+// something about the device changes, and the system announces most such changes; the back-off
+// catches the rest. Five minutes is ten passes: a kind shows at most that late, for a tenth of
+// the opens.
+inline constexpr std::uint64_t failed_open_backoff_ms = 5 * 60 * 1000;
+
+// What the drive worker keeps from pass to pass: each letter's volume as looked up under a set of
+// drive letters and a count of device changes, and when a letter's volume last failed to open.
+struct DriveVolumes {
+    bool looked_up = false;
+    std::uint32_t letters = 0;         // the set of drive letters, a bit per letter from A
+    std::uint32_t device_changes = 0;  // the volume changes announced before the look-up
+    std::map<char, std::optional<std::string>> volumes;  // letter -> its volume's name, if told
+    std::map<char, std::uint64_t> failed_opens;          // letter -> when its volume failed to open
+};
+
+// Starts a pass. When the set of letters or the count of device changes differs from the last
+// look-up's, or there was none, the letters' volumes are looked up again as the pass asks for
+// them, and every failed open may be tried at once. True when it starts a new look-up.
+bool begin_drive_pass(DriveVolumes& state, std::uint32_t letters, std::uint32_t device_changes);
+
+// The calls a letter's kind may take: its volume's name (nothing when the system cannot say), and
+// the volume opened and asked both questions (nothing when it could not be opened).
+struct DriveKindCalls {
+    std::function<std::optional<std::string>(char letter)> volume_name;
+    std::function<std::optional<KindVerdict>(char letter)> query_kind;
+};
+
+// A fixed letter's kind in this pass: the volume's name is asked once per look-up; a kind kept for
+// that volume is the answer; otherwise the volume is opened and asked, unless it failed to open
+// less than the back-off ago (no kind this pass), and a settled verdict is kept for the volume.
+std::optional<std::string> drive_kind_of(DriveVolumes& state, DriveKindCache& cache, char letter,
+                                         std::uint64_t now, const DriveKindCalls& calls);
 
 inline constexpr std::uint32_t max_disk_number = 7;
 

@@ -2,9 +2,11 @@
 // gathers them every 30 seconds off the user-interface thread and posts them to the dock window.
 #include <windows.h>
 #include <winioctl.h>
+#include <dbt.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -24,6 +26,10 @@ constexpr DWORD device_property = StorageDeviceProperty;
 constexpr DWORD seek_penalty_property = StorageDeviceSeekPenaltyProperty;
 constexpr DWORD temperature_property = StorageDeviceTemperatureProperty;
 constexpr DWORD standard_query = PropertyStandardQuery;
+
+static_assert(DBT_DEVICEARRIVAL == device_arrival_event);
+static_assert(DBT_DEVICEREMOVECOMPLETE == device_remove_complete_event);
+static_assert(DBT_DEVTYP_VOLUME == device_type_volume);
 
 // A storage property query into the cleared buffer: the bytes returned, or nothing, and whether
 // the device refused the property as one it does not have.
@@ -54,11 +60,12 @@ UniqueHandle open_device(const std::wstring& path) {
                                   OPEN_EXISTING, 0, nullptr));
 }
 
-KindVerdict work_out_kind(char letter) {
+// The volume at the letter asked both questions; nothing when it could not be opened.
+std::optional<KindVerdict> work_out_kind(char letter) {
     std::wstring path = L"\\\\.\\?:";
     path[4] = static_cast<wchar_t>(letter);
     UniqueHandle volume = open_device(path);
-    if (!volume) return KindVerdict{};  // perhaps only for now: asked again next pass
+    if (!volume) return std::nullopt;
     std::array<std::uint8_t, 1024> descriptor{};
     std::array<std::uint8_t, 1024> penalty{};
     const PropertyReply device = ask_property(volume.get(), device_property, descriptor);
@@ -72,25 +79,24 @@ DriveKindCache& kind_cache() {
     return cache;
 }
 
-// The volume mounted at a root path, by the name the system gives it for good
+// The volume mounted at the letter, by the name the system gives it for good
 // ("\\?\Volume{GUID}\"); nothing when it cannot say.
-std::optional<std::string> volume_name(const std::wstring& root) {
+std::optional<std::string> volume_name(char letter) {
+    std::wstring root = L"?:\\";
+    root[0] = static_cast<wchar_t>(letter);
     std::array<wchar_t, 64> name{};  // a volume GUID path is 49 characters with its terminator
-    if (!GetVolumeNameForVolumeMountPointW(root.c_str(), name.data(),
-                                           static_cast<DWORD>(name.size())))
+    if (!syscalls().volume_name_for_mount_point(root.c_str(), name.data(),
+                                                static_cast<DWORD>(name.size())))
         return std::nullopt;
     return narrow(std::wstring_view(name.data(), wcsnlen(name.data(), name.size())));
 }
 
-std::optional<std::string> kind_of(char letter, const std::wstring& root) {
-    const std::optional<std::string> volume = volume_name(root);
-    if (volume) {
-        if (auto cached = cached_drive_kind(kind_cache(), *volume)) return std::move(*cached);
-    }
-    KindVerdict verdict = work_out_kind(letter);
-    if (volume) remember_drive_kind(kind_cache(), *volume, verdict);
-    return std::move(verdict.kind);
+const DriveKindCalls& system_kind_calls() {
+    static const DriveKindCalls calls{volume_name, work_out_kind};
+    return calls;
 }
+
+std::atomic<std::uint32_t> volume_changes_seen{0};
 
 void name_this_thread(const wchar_t* name) {
     using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
@@ -113,10 +119,11 @@ DWORD WINAPI drive_worker(void* parameter) noexcept {
     const HWND window = start->window;
     name_this_thread(wide(drive_worker_name).c_str());
     DiskTempPlan plan;
+    DriveVolumes volumes;
     for (;;) {
         std::unique_ptr<DriveReport> report(new (std::nothrow) DriveReport);
         if (report) {
-            report->drives = read_drive_space();
+            report->drives = read_drive_space(volumes, GetTickCount64());
             const std::vector<std::uint32_t> disks = disks_to_ask(plan);
             report->temps = read_drive_temperatures(disks);
             finish_pass(plan, report->temps);
@@ -129,8 +136,14 @@ DWORD WINAPI drive_worker(void* parameter) noexcept {
 }  // namespace
 
 std::vector<DriveSpace> read_drive_space() {
+    DriveVolumes fresh;
+    return read_drive_space(fresh, GetTickCount64());
+}
+
+std::vector<DriveSpace> read_drive_space(DriveVolumes& volumes, std::uint64_t now) {
     std::vector<DriveSpace> drives;
     const DWORD present = GetLogicalDrives();
+    begin_drive_pass(volumes, present, volume_changes());
     for (int bit = 0; bit < 26; ++bit) {
         if (!(present & (1u << bit))) continue;
         const char letter = static_cast<char>('A' + bit);
@@ -141,7 +154,9 @@ std::vector<DriveSpace> read_drive_space() {
         if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &free) || total.QuadPart == 0) {
             continue;
         }
-        drives.push_back(DriveSpace{total.QuadPart, free.QuadPart, kind_of(letter, root), letter});
+        drives.push_back(DriveSpace{
+            total.QuadPart, free.QuadPart,
+            drive_kind_of(volumes, kind_cache(), letter, now, system_kind_calls()), letter});
     }
     return drives;
 }
@@ -159,6 +174,17 @@ std::vector<DriveTemp> read_drive_temperatures(std::span<const std::uint32_t> di
         }
     }
     return temps;
+}
+
+void take_device_broadcast(WPARAM event, LPARAM record) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(record);
+    if (header &&
+        announces_volume_change(static_cast<std::uint32_t>(event), header->dbch_devicetype))
+        volume_changes_seen.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint32_t volume_changes() {
+    return volume_changes_seen.load(std::memory_order_relaxed);
 }
 
 UniqueHandle start_drive_worker(HWND window, DWORD pause_ms) {

@@ -1,8 +1,9 @@
 // The system calls of the dock's shell that can fail in ways the system rarely shows (no thread,
-// no bitmap section, no font, no tray icon, no registry write), or whose answers Wine cannot be
-// made to give (the user busy, presenting or in quiet time), called through one table so that the
-// Wine tests can put other versions in its place. The table holds the real functions unless a test
-// replaced one; the program never does.
+// no bitmap section, no font, no tray icon, no registry write), whose answers Wine cannot be made
+// to give (the user busy, presenting or in quiet time), or that a test counts (the drive pass's
+// volume-name look-up), called through one table so that the Wine tests can put versions of their
+// own in its place. The table holds the real functions unless a test replaced one; the program
+// never does.
 #pragma once
 
 #include <windows.h>
@@ -23,9 +24,12 @@ struct Syscalls {
     decltype(&::RegSetKeyValueW) reg_set_key_value = ::RegSetKeyValueW;
     decltype(&query_user_notification_state) query_notification_state =
         query_user_notification_state;
+    decltype(&::GetVolumeNameForVolumeMountPointW) volume_name_for_mount_point =
+        ::GetVolumeNameForVolumeMountPointW;
 };
 
-// The table the shell calls through. Used and changed on the user-interface thread only.
+// The table the shell calls through. Changed on the user-interface thread only; the drive worker
+// reads its volume-name entry too.
 Syscalls& syscalls();
 
 }  // namespace brim

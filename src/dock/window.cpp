@@ -17,6 +17,7 @@
 #include "core/refresh.hpp"
 #include "core/snapshot.hpp"
 #include "dock/context_menu.hpp"
+#include "dock/drives.hpp"
 #include "dock/input.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/metrics.hpp"
@@ -240,6 +241,12 @@ bool on_drive_report(DockState& s, Call&) {
     return true;
 }
 
+// WM_DEVICECHANGE: a volume arriving or gone is handed to the drive worker; the default answers.
+bool on_device_change(Call& c) {
+    take_device_broadcast(c.wparam, c.lparam);
+    return false;
+}
+
 const auto& routes() {
     using enum Fallback;
     thread_local const std::array table{
@@ -266,6 +273,7 @@ const auto& routes() {
         row(WM_CAPTURECHANGED, on_capture_changed),
         row(WM_CANCELMODE, on_cancel_mode),
         row(WM_POWERBROADCAST, on_power, TRUE),
+        row(WM_DEVICECHANGE, on_device_change),
         row(MSG_DEACTIVATED, on_deactivated),
         row(MSG_DRIVE_REPORT, on_drive_report),
         row(MSG_SUMMON, takes_state<summon>),

@@ -1,8 +1,9 @@
 // Storage answers as bytes: the drive kind from the device descriptor's bus type and the seek
-// penalty, the disk temperature from the temperature descriptor, the per-process kind cache and
-// the drive worker's list of disks to ask.
+// penalty, the disk temperature from the temperature descriptor, the per-process kind cache, what
+// a drive pass asks again, and the drive worker's list of disks to ask.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -167,6 +168,142 @@ TEST(Drives, KindCacheKeepsSettledKindsByVolumeOnly) {
     remember_drive_kind(cache, usb, KindVerdict{"USB", true});
     EXPECT_EQ(cached_drive_kind(cache, usb), Kept(std::in_place, "USB"));
     EXPECT_EQ(cached_drive_kind(cache, nvme), Kept(std::in_place, "NVMe"));
+}
+
+// A machine's drive letters for the pass rules: each letter holds a volume by its id, "?" for one
+// whose name the system cannot tell. Volume "z" cannot be opened, "busy" opens but its queries
+// fail; the others have the kind of the table below. It notes the letters whose volume name was
+// asked and those whose volume was opened.
+struct Machine {
+    std::map<char, std::string> letters;
+    std::string names_asked;
+    std::string opened;
+
+    static std::optional<KindVerdict> verdict_of(const std::string& id) {
+        static const std::map<std::string, KindVerdict> kinds{
+            {"c", {"NVMe", true}}, {"d", {"HDD", true}}, {"e", {"USB", true}},
+            {"e2", {"SD", true}},  {"?", {"SSD", true}}, {"busy", {std::nullopt, false}},
+        };
+        const auto found = kinds.find(id);
+        if (found == kinds.end()) return std::nullopt;  // "z": the open fails
+        return found->second;
+    }
+
+    DriveKindCalls calls() {
+        return DriveKindCalls{
+            [this](char letter) -> std::optional<std::string> {
+                names_asked += letter;
+                const std::string& id = letters.at(letter);
+                if (id == "?") return std::nullopt;
+                return "\\\\?\\Volume{" + id + "}\\";
+            },
+            [this](char letter) {
+                opened += letter;
+                return verdict_of(letters.at(letter));
+            },
+        };
+    }
+};
+
+// One pass over the machine's letters at `now` after `changes` device changes: each letter with
+// its kind ("C=NVMe D=- "), and what was asked.
+std::string pass(DriveVolumes& state, DriveKindCache& cache, Machine& machine, std::uint64_t now,
+                 std::uint32_t changes) {
+    std::uint32_t mask = 0;
+    for (const auto& [letter, id] : machine.letters)
+        mask |= 1u << (letter - 'A');
+    machine.names_asked.clear();
+    machine.opened.clear();
+    begin_drive_pass(state, mask, changes);
+    std::string kinds;
+    const DriveKindCalls calls = machine.calls();
+    for (const auto& [letter, id] : machine.letters) {
+        const std::optional<std::string> kind = drive_kind_of(state, cache, letter, now, calls);
+        kinds += std::string(1, letter) + "=" + kind.value_or("-") + " ";
+    }
+    return kinds;
+}
+
+TEST(Drives, APassAsksOnlyWhatMayHaveChanged) {
+    constexpr std::uint64_t s = 1000;
+    constexpr std::uint64_t backoff = failed_open_backoff_ms;
+    struct Pass {
+        std::uint64_t at;
+        std::uint32_t changes;  // device changes announced so far
+        std::map<char, std::string> letters;
+        std::string names_asked, opened, kinds;
+    };
+    const struct {
+        const char* name;
+        std::vector<Pass> passes;
+    } cases[] = {
+        {"letters unchanged: nothing is asked again",
+         {{10 * s, 0, {{'C', "c"}, {'D', "d"}}, "CD", "CD", "C=NVMe D=HDD "},
+          {40 * s, 0, {{'C', "c"}, {'D', "d"}}, "", "", "C=NVMe D=HDD "},
+          {70 * s, 0, {{'C', "c"}, {'D', "d"}}, "", "", "C=NVMe D=HDD "}}},
+        {"a letter added: the names again, only the new volume opened",
+         {{10 * s, 0, {{'C', "c"}, {'D', "d"}}, "CD", "CD", "C=NVMe D=HDD "},
+          {40 * s, 0, {{'C', "c"}, {'D', "d"}, {'E', "e"}}, "CDE", "E", "C=NVMe D=HDD E=USB "},
+          {70 * s, 0, {{'C', "c"}, {'D', "d"}, {'E', "e"}}, "", "", "C=NVMe D=HDD E=USB "}}},
+        {"a letter removed: the names again, nothing opened",
+         {{10 * s, 0, {{'C', "c"}, {'D', "d"}}, "CD", "CD", "C=NVMe D=HDD "},
+          {40 * s, 0, {{'C', "c"}}, "C", "", "C=NVMe "},
+          {70 * s, 0, {{'C', "c"}}, "", "", "C=NVMe "}}},
+        {"a letter reused by another volume after a device change gets that volume's kind",
+         {{10 * s, 0, {{'C', "c"}, {'E', "e"}}, "CE", "CE", "C=NVMe E=USB "},
+          {40 * s, 2, {{'C', "c"}, {'E', "e2"}}, "CE", "E", "C=NVMe E=SD "},
+          {70 * s, 2, {{'C', "c"}, {'E', "e2"}}, "", "", "C=NVMe E=SD "}}},
+        {"the old volume back at its letter is known without an open",
+         {{10 * s, 0, {{'C', "c"}, {'E', "e"}}, "CE", "CE", "C=NVMe E=USB "},
+          {40 * s, 1, {{'C', "c"}, {'E', "e2"}}, "CE", "E", "C=NVMe E=SD "},
+          {70 * s, 2, {{'C', "c"}, {'E', "e"}}, "CE", "", "C=NVMe E=USB "}}},
+        {"an open that failed backs off",
+         {{10 * s, 0, {{'C', "c"}, {'Z', "z"}}, "CZ", "CZ", "C=NVMe Z=- "},
+          {40 * s, 0, {{'C', "c"}, {'Z', "z"}}, "", "", "C=NVMe Z=- "},
+          {10 * s + backoff - 1, 0, {{'C', "c"}, {'Z', "z"}}, "", "", "C=NVMe Z=- "},
+          {10 * s + backoff, 0, {{'C', "c"}, {'Z', "z"}}, "", "Z", "C=NVMe Z=- "},
+          {40 * s + backoff, 0, {{'C', "c"}, {'Z', "z"}}, "", "", "C=NVMe Z=- "}}},
+        {"a device change resets the back-off",
+         {{10 * s, 0, {{'C', "c"}, {'Z', "z"}}, "CZ", "CZ", "C=NVMe Z=- "},
+          {40 * s, 1, {{'C', "c"}, {'Z', "z"}}, "CZ", "Z", "C=NVMe Z=- "},
+          {70 * s, 1, {{'C', "c"}, {'Z', "z"}}, "", "", "C=NVMe Z=- "}}},
+        {"a failed query is no answer: the volume is asked on every pass",
+         {{10 * s, 0, {{'C', "busy"}}, "C", "C", "C=- "},
+          {40 * s, 0, {{'C', "busy"}}, "", "C", "C=- "}}},
+        {"a volume without a name is opened on every pass, its name not asked again",
+         {{10 * s, 0, {{'C', "?"}}, "C", "C", "C=SSD "},
+          {40 * s, 0, {{'C', "?"}}, "", "C", "C=SSD "}}},
+    };
+    for (const auto& c : cases) {
+        DriveVolumes state;
+        DriveKindCache cache;
+        Machine machine;
+        for (std::size_t i = 0; i < c.passes.size(); ++i) {
+            const Pass& p = c.passes[i];
+            machine.letters = p.letters;
+            EXPECT_EQ(pass(state, cache, machine, p.at, p.changes), p.kinds) << c.name << ", " << i;
+            EXPECT_EQ(machine.names_asked, p.names_asked) << c.name << ", pass " << i;
+            EXPECT_EQ(machine.opened, p.opened) << c.name << ", pass " << i;
+        }
+    }
+}
+
+TEST(Drives, OnlyAVolumeArrivingOrGoneAnnouncesAChange) {
+    const struct {
+        std::uint32_t event, type;
+        bool change;
+    } cases[] = {
+        {device_arrival_event, device_type_volume, true},
+        {device_remove_complete_event, device_type_volume, true},
+        {0x8001, device_type_volume, false},       // a query to remove
+        {0x8003, device_type_volume, false},       // a removal pending
+        {0x0007, device_type_volume, false},       // the device tree changed
+        {device_arrival_event, 5, false},          // a device interface
+        {device_remove_complete_event, 3, false},  // a port
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(announces_volume_change(c.event, c.type), c.change) << c.event << " " << c.type;
+    }
 }
 
 TEST(Drives, OnlyDisksThatAnsweredTheFirstPassAreAskedAgain) {
