@@ -22,6 +22,15 @@ void read_board_temp(MetricsSnapshot& m, std::uint64_t now, const MetricReaders&
     update_level(m.board_temp_level, m.board_temp, now);
 }
 
+// Whether the last reply is more than the held limit ago. A tick count below the last reply's
+// (which the system's count never gives) times the wait from now on, so that the readings are
+// kept for the limit at most.
+bool reply_overdue(MetricsSnapshot& m, std::uint64_t now) {
+    if (!m.last_cpu_temp_reply_ms) return false;
+    if (now < *m.last_cpu_temp_reply_ms) m.last_cpu_temp_reply_ms = now;
+    return ticks_since(now, *m.last_cpu_temp_reply_ms) > cpu_temp_held_limit_ms;
+}
+
 void read_cpu_temp(MetricsSnapshot& m, std::uint64_t now, const MetricReaders& readers) {
     // A reachable service is asked on every slow group, an unreachable one once a minute.
     if (!m.cpu_temp_service_up && m.last_cpu_temp_try_ms &&
@@ -32,10 +41,17 @@ void read_cpu_temp(MetricsSnapshot& m, std::uint64_t now, const MetricReaders& r
     CpuTempQuery query = readers.cpu_temp();
     if (query.reply) {
         m.cpu_temp_service_up = true;
+        m.last_cpu_temp_reply_ms = now;
         m.cpu_temp = query.reply->temperature_c;
         m.fans = std::move(query.reply->fans);
-    } else if (query.error != pipe_busy_error && query.error != pipe_closing_error) {
-        // No answer this time from a service that is there: the last readings stay on screen.
+    } else if (query.error == pipe_busy_error || query.error == pipe_closing_error) {
+        // No answer this time from a service that is there: the last readings stay on screen,
+        // until the service has gone without a reply for too long.
+        if (reply_overdue(m, now)) {
+            m.cpu_temp.reset();
+            m.fans.clear();
+        }
+    } else {
         m.cpu_temp_service_up = false;
         m.cpu_temp.reset();
         m.fans.clear();

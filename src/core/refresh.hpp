@@ -67,6 +67,12 @@ inline constexpr std::uint64_t slow_group_ms = 4500;
 inline constexpr std::uint64_t gpu_group_ms = 4500;
 inline constexpr std::uint64_t battery_ms = 30000;
 inline constexpr std::uint64_t cpu_temp_retry_ms = 60000;
+// The longest the last CPU temperature and fans stay on screen while the service, there all the
+// while, answers only busy (or hangs up without a byte). The service has one pipe instance, so a
+// program that connects over and over without reading can keep every answer busy; past this
+// time since the last reply the readings count as absent, and the service is still asked on
+// every slow group.
+inline constexpr std::uint64_t cpu_temp_held_limit_ms = 30000;
 
 // Reads what is due at now (force runs the slow group and the battery at once, never the GPU group
 // earlier than its time).

@@ -142,6 +142,8 @@ struct MetricsSnapshot {
     std::uint64_t last_gpu_ms = 0;
     std::uint64_t last_battery_ms = 0;
     std::optional<std::uint64_t> last_cpu_temp_try_ms;
+    // Tick of the service's last reply, from which a run of busy answers is timed.
+    std::optional<std::uint64_t> last_cpu_temp_reply_ms;
 };
 
 }  // namespace brim

@@ -302,25 +302,46 @@ TEST(Refresh, ClosedDockDoesNoGpuNetworkOrWifiWorkEvenWhenForced) {
     EXPECT_EQ(d.system.open_readers, 0);
 }
 
+// The service's answers over time and what the snapshot holds after each.
+const CpuTempQuery reply{CpuTempReply{61.5, {{0x40, 1500}}}, 0};
+const CpuTempQuery no_temperature{CpuTempReply{std::nullopt, {}}, 0};
+const CpuTempQuery not_running{std::nullopt, 2};
+const CpuTempQuery busy{std::nullopt, 231};
+const CpuTempQuery hung_up{std::nullopt, 232};
+const CpuTempQuery refused{std::nullopt, 5};
+
+struct ServiceStep {
+    std::uint64_t now;
+    CpuTempQuery answer;
+    bool asked;
+    bool up;
+    std::optional<double> temp;
+    std::size_t fans;
+    bool force = false;  // the first step is always forced
+};
+struct ServiceTimeline {
+    const char* name;
+    std::vector<ServiceStep> steps;
+};
+
+void play(const ServiceTimeline& c) {
+    Dock d;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const ServiceStep& s = c.steps[i];
+        d.system.cpu_temp = s.answer;
+        d.tick(s.now, i == 0 || s.force);
+        EXPECT_EQ(d.system.calls["cpu_temp"], s.asked ? 1 : 0) << c.name << ", step " << i;
+        EXPECT_EQ(d.m.cpu_temp_service_up, s.up) << c.name << ", step " << i;
+        EXPECT_EQ(d.m.cpu_temp, s.temp) << c.name << ", step " << i;
+        EXPECT_EQ(d.m.fans.size(), s.fans) << c.name << ", step " << i;
+        EXPECT_EQ(d.m.cpu_temp_level.level, s.temp ? level_normal : level_none)
+            << c.name << ", step " << i;
+        d.system.take_calls();
+    }
+}
+
 TEST(Refresh, ServiceUpDownAndBusy) {
-    const CpuTempQuery reply{CpuTempReply{61.5, {{0x40, 1500}}}, 0};
-    const CpuTempQuery no_temperature{CpuTempReply{std::nullopt, {}}, 0};
-    const CpuTempQuery not_running{std::nullopt, 2};
-    const CpuTempQuery busy{std::nullopt, 231};
-    const CpuTempQuery hung_up{std::nullopt, 232};
-    const CpuTempQuery refused{std::nullopt, 5};
-    struct Step {
-        std::uint64_t now;
-        CpuTempQuery answer;
-        bool asked;
-        bool up;
-        std::optional<double> temp;
-        std::size_t fans;
-    };
-    const struct {
-        const char* name;
-        std::vector<Step> steps;
-    } cases[] = {
+    const ServiceTimeline cases[] = {
         {"an unreachable service is asked once a minute",
          {{0, not_running, true, false, std::nullopt, 0},
           {4500, reply, false, false, std::nullopt, 0},
@@ -349,21 +370,61 @@ TEST(Refresh, ServiceUpDownAndBusy) {
         {"a refused server counts as down",
          {{0, reply, true, true, 61.5, 1}, {4500, refused, true, false, std::nullopt, 0}}},
     };
-    for (const auto& c : cases) {
-        Dock d;
-        for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            const Step& s = c.steps[i];
-            d.system.cpu_temp = s.answer;
-            d.tick(s.now, i == 0);
-            EXPECT_EQ(d.system.calls["cpu_temp"], s.asked ? 1 : 0) << c.name << ", step " << i;
-            EXPECT_EQ(d.m.cpu_temp_service_up, s.up) << c.name << ", step " << i;
-            EXPECT_EQ(d.m.cpu_temp, s.temp) << c.name << ", step " << i;
-            EXPECT_EQ(d.m.fans.size(), s.fans) << c.name << ", step " << i;
-            EXPECT_EQ(d.m.cpu_temp_level.level, s.temp ? level_normal : level_none)
-                << c.name << ", step " << i;
-            d.system.take_calls();
-        }
-    }
+    for (const auto& c : cases)
+        play(c);
+}
+
+// A client that holds the one pipe instance makes every answer busy. The last readings stay for
+// 30 s after the last reply and no longer; the service is still asked on every slow group, and
+// its next reply shows again.
+TEST(Refresh, AHeldPipeHidesTheReadingsOnlyAfterThirtySecondsWithoutAReply) {
+    const ServiceTimeline cases[] = {
+        {"busy for 29 s, then a reply",
+         {{0, reply, true, true, 61.5, 1},
+          {14500, busy, true, true, 61.5, 1},
+          {29000, busy, true, true, 61.5, 1},
+          {33500, reply, true, true, 61.5, 1}}},
+        {"busy for 31 s: absent from the first busy answer past 30 s, asked on, back on a reply",
+         {{0, reply, true, true, 61.5, 1},
+          {4500, busy, true, true, 61.5, 1},
+          {30000, busy, true, true, 61.5, 1},
+          {34500, busy, true, true, std::nullopt, 0},
+          {39000, busy, true, true, std::nullopt, 0},
+          {43500, reply, true, true, 61.5, 1}}},
+        {"30 s exactly still shows, a millisecond more does not",
+         {{0, reply, true, true, 61.5, 1},
+          {30000, busy, true, true, 61.5, 1},
+          {30001, busy, true, true, std::nullopt, 0, true}}},
+        {"each reply starts the 30 s again",
+         {{0, reply, true, true, 61.5, 1},
+          {20000, busy, true, true, 61.5, 1},
+          {40000, reply, true, true, 61.5, 1},
+          {60000, busy, true, true, 61.5, 1},
+          {70000, busy, true, true, 61.5, 1},
+          {70500, busy, true, true, std::nullopt, 0, true}}},
+        {"a hang-up without a byte counts with the busy answers",
+         {{0, reply, true, true, 61.5, 1},
+          {15000, busy, true, true, 61.5, 1},
+          {25000, hung_up, true, true, 61.5, 1},
+          {31000, hung_up, true, true, std::nullopt, 0}}},
+        {"a failure other than busy empties at once and waits the minute; a reply starts afresh",
+         {{0, reply, true, true, 61.5, 1},
+          {10000, not_running, true, false, std::nullopt, 0},
+          {70000, reply, true, true, 61.5, 1},
+          {95000, busy, true, true, 61.5, 1}}},
+        {"a clock stepped back times the 30 s from the step",
+         {{500000, reply, true, true, 61.5, 1},
+          {100000, busy, true, true, 61.5, 1, true},
+          {129000, busy, true, true, 61.5, 1, true},
+          {130001, busy, true, true, std::nullopt, 0, true}}},
+        {"a clock stepped forward past 30 s drops the readings at the next busy answer",
+         {{0, reply, true, true, 61.5, 1},
+          {4500, busy, true, true, 61.5, 1},
+          {3'600'000, busy, true, true, std::nullopt, 0},
+          {3'604'500, reply, true, true, 61.5, 1}}},
+    };
+    for (const auto& c : cases)
+        play(c);
 }
 
 TEST(Refresh, NoByteFromTheServiceIsNoReplyAnyByteIsOne) {

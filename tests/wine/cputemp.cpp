@@ -1,19 +1,24 @@
 // The CPU temperature client against a stand-in service registered under the real service's
 // name: crafted replies decode as whatever complete fields they carry, and the failures come back
 // as the system's codes: no server (2), a busy pipe (231), and a pipe served by a process that is
-// not the service (5).
+// not the service (5). A dock held off the pipe by another client shows no temperature once the
+// last reply is too old.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <thread>
 
+#include "core/gauges.hpp"
 #include "core/names.hpp"
 #include "core/wire.hpp"
 #include "support/files.hpp"
+#include "support/localdock.hpp"
 #include "support/processes.hpp"
 #include "support/service.hpp"
+#include "support/windows.hpp"
 #include "dock/metrics.hpp"
+#include "dock/panel.hpp"
 
 namespace brim::test {
 namespace {
@@ -193,6 +198,84 @@ TEST(CpuTempClient, AThousandExchangesLeakNoHandle) {
     }
     EXPECT_EQ(open_handles(), before);
     EXPECT_GT(replies, 0);
+}
+
+// A client of the pipe that never reads: it connects, holds the connection until the server lets
+// it go, and connects again at once, so that every other client finds the one instance busy.
+struct PipeHolder {
+    UniqueHandle stop{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> holding{false};
+    std::thread client;
+    PipeHolder() {
+        client = std::thread([this] {
+            while (WaitForSingleObject(stop.get(), 0) == WAIT_TIMEOUT) {
+                UniqueHandle pipe =
+                    owned_file(CreateFileW(wide(cpu_temp_pipe_name).c_str(), GENERIC_READ, 0,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+                if (!pipe) {
+                    WaitNamedPipeW(wide(cpu_temp_pipe_name).c_str(), 100);
+                    continue;
+                }
+                holding = true;
+                DWORD waiting = 0;
+                while (PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &waiting, nullptr) &&
+                       WaitForSingleObject(stop.get(), 10) == WAIT_TIMEOUT) {
+                }
+            }
+        });
+    }
+    ~PipeHolder() { end(); }
+    PipeHolder(const PipeHolder&) = delete;
+    PipeHolder& operator=(const PipeHolder&) = delete;
+    void end() {
+        SetEvent(stop.get());
+        if (client.joinable()) client.join();
+    }
+};
+
+std::string cpu_temp_gauge_text(const MetricsSnapshot& metrics) {
+    for (const Gauge& gauge : build_gauges(metrics)) {
+        if (gauge.key == "cpu_temp") return gauge.value_text;
+    }
+    return "no cpu_temp gauge";
+}
+
+TEST(CpuTempClient, ADockHeldOffThePipeShowsNoTemperatureOnceTheLastReplyIsTooOld) {
+    FakeService service(L"full");
+    ASSERT_TRUE(service.running) << "error " << service.error;
+    LocalDock dock;
+    ASSERT_TRUE(dock.hwnd);
+    const MetricsSnapshot& metrics = dock.state().metrics;
+    // The dock's own timer, started as start-up starts it, runs the refresh while this thread
+    // pumps; the slow group comes every 4.5 s, on the next tick after that.
+    set_refresh_timer(dock.hwnd, false);
+    constexpr DWORD slow_group_wait_ms = 20000;
+    ASSERT_TRUE(pump_until(slow_group_wait_ms, [&] { return metrics.cpu_temp == 47.25; }));
+    const std::string warm = cpu_temp_gauge_text(metrics);
+    EXPECT_NE(warm, absent_text);
+
+    PipeHolder holder;
+    ASSERT_TRUE(eventually(5000, [&] { return holder.holding.load(); }));
+    const auto asked_again = [&] {
+        const std::optional<std::uint64_t> before = metrics.last_cpu_temp_try_ms;
+        return pump_until(slow_group_wait_ms,
+                          [&] { return metrics.last_cpu_temp_try_ms != before; });
+    };
+    ASSERT_TRUE(asked_again());
+    EXPECT_EQ(cpu_temp_gauge_text(metrics), warm) << "a busy answer soon after a reply keeps it";
+    EXPECT_FALSE(metrics.fans.empty());
+
+    // Rather than hold the pipe for half a minute, the last reply is made that much older.
+    ASSERT_TRUE(metrics.last_cpu_temp_reply_ms.has_value());
+    dock.state().metrics.last_cpu_temp_reply_ms = GetTickCount64() - cpu_temp_held_limit_ms - 1000;
+    ASSERT_TRUE(asked_again());
+    EXPECT_EQ(cpu_temp_gauge_text(metrics), absent_text);
+    EXPECT_TRUE(metrics.fans.empty());
+    EXPECT_TRUE(metrics.cpu_temp_service_up) << "the service is still asked on every slow group";
+
+    holder.end();
+    EXPECT_TRUE(pump_until(slow_group_wait_ms, [&] { return metrics.cpu_temp == 47.25; }));
+    EXPECT_EQ(cpu_temp_gauge_text(metrics), warm);
 }
 
 }  // namespace
