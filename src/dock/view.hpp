@@ -16,6 +16,12 @@ namespace brim {
 // changed connection flag drops the last frame, so the next paint draws.
 void refresh(DockState& state, std::uint64_t now, bool force);
 
+// Shows the card of the gauge under the pointer (or the held one) beside the panel, drawn from the
+// history now; hides it when that gauge is not on the panel or the panel is closed.
+void paint_card(DockState& state);
+// Hides the card and forgets the hovered gauge and its delay (leave, panel closed, drag, menu).
+void close_card(DockState& state);
+
 // Builds the frame signature and, when it differs from the last one (or force is set), places
 // the window and composes a new frame.
 void paint(DockState& state, bool force);
