@@ -167,11 +167,8 @@ void build_card_scene(const CardInput& in, CardScratch& scratch, Scene& scene) {
                                    FontRole::label,
                                    value_colour,
                                    text_left_ellipsis});
-    scene.steps.push_back(TextStep{scratch.span,
-                                   {w / 2, t8, w - pad, t26},
-                                   FontRole::detail,
-                                   dim_colour,
-                                   text_right_ellipsis});
+    scene.steps.push_back(TextStep{
+        scratch.span, {w / 2, t8, w - pad, t26}, FontRole::label, dim_colour, text_right_ellipsis});
     const std::int32_t t96 = scaled_round(s, 96.0f);
     const std::int32_t t116 = scaled_round(s, 116.0f);
     const std::int32_t third = (w - 2 * pad) / 3;
