@@ -134,8 +134,8 @@ TEST(Card, ClosesOnLeavePanelCloseDragAndMenu) {
         ASSERT_TRUE(hover_until_shown(dock, 0));
         c.close(dock);
         EXPECT_FALSE(card_visible(dock));
-        // Nor does the hover delay bring it back.
-        pump_until(2 * card_hover_ms, [&] { return card_visible(dock); });
+        // Nor does the end of a hover delay still running bring it back.
+        SendMessageW(dock.hwnd, WM_TIMER, TIMER_CARD, 0);
         EXPECT_FALSE(card_visible(dock));
     }
 }
