@@ -1029,6 +1029,77 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
     pass.shortcut_pass();
 }
 
+namespace {
+
+// The distance from (px, py) to the segment from a to b (a point when they are equal).
+float segment_distance(const LinePoint& a, const LinePoint& b, float px, float py) {
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const double qx = static_cast<double>(px) - a.x;
+    const double qy = static_cast<double>(py) - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t = length2 > 0.0 ? std::clamp((qx * dx + qy * dy) / length2, 0.0, 1.0) : 0.0;
+    const double ex = qx - t * dx;
+    const double ey = qy - t * dy;
+    return static_cast<float>(std::sqrt(ex * ex + ey * ey));
+}
+
+}  // namespace
+
+// Column by column: only the segments whose box, grown by the stroke's reach and a pixel, holds
+// the column are measured, and only over the rows their boxes span. The points of a history line
+// run left to right, so a column meets a few neighbouring segments.
+void polyline(Canvas& canvas, std::span<const LinePoint> points, float width, std::uint32_t colour,
+              float opacity) {
+    if (points.empty() || canvas.width <= 0 || canvas.height <= 0 || !(opacity > 0.0f)) return;
+    const float half = width * 0.5f;
+    const float reach = half + 0.5f + 1.0f;
+    const std::size_t segments = points.size() > 1 ? points.size() - 1 : 1;
+    auto end_of = [&](std::size_t i) { return points[std::min(i + 1, points.size() - 1)]; };
+    float min_x = points[0].x;
+    float max_x = points[0].x;
+    for (const LinePoint& p : points) {
+        min_x = std::min(min_x, p.x);
+        max_x = std::max(max_x, p.x);
+    }
+    const std::int64_t x0 =
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(min_x - reach)));
+    const std::int64_t x1 = std::min<std::int64_t>(
+        canvas.width - 1, static_cast<std::int64_t>(std::ceil(max_x + reach)));
+    for (std::int64_t x = x0; x <= x1; ++x) {
+        const float px = static_cast<float>(x) + 0.5f;
+        std::size_t first = segments;
+        std::size_t last = 0;
+        float top = 0.0f;
+        float bottom = 0.0f;
+        for (std::size_t i = 0; i < segments; ++i) {
+            const LinePoint a = points[i];
+            const LinePoint b = end_of(i);
+            if (px < std::min(a.x, b.x) - reach || px > std::max(a.x, b.x) + reach) continue;
+            const float lo = std::min(a.y, b.y) - reach;
+            const float hi = std::max(a.y, b.y) + reach;
+            top = first == segments ? lo : std::min(top, lo);
+            bottom = first == segments ? hi : std::max(bottom, hi);
+            if (first == segments) first = i;
+            last = i;
+        }
+        if (first == segments) continue;
+        const std::int64_t y0 =
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(top)));
+        const std::int64_t y1 =
+            std::min<std::int64_t>(canvas.height - 1, static_cast<std::int64_t>(std::ceil(bottom)));
+        for (std::int64_t y = y0; y <= y1; ++y) {
+            const float py = static_cast<float>(y) + 0.5f;
+            float d = reach;
+            for (std::size_t i = first; i <= last; ++i) {
+                d = std::min(d, segment_distance(points[i], end_of(i), px, py));
+            }
+            blend(canvas, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), colour,
+                  clamp01(half + 0.5f - d) * opacity);
+        }
+    }
+}
+
 void fill_rect(Canvas& canvas, const Rect& rect, std::uint32_t colour) {
     const std::int64_t first_row = std::max<std::int64_t>(0, rect.top);
     const std::int64_t end_row = std::min<std::int64_t>(canvas.height, rect.bottom);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/geometry.hpp"
 
@@ -43,6 +44,20 @@ void bar(Canvas& canvas, float x0, float y0, float x1, float y1);
 // The corner radius is `radius_limit`, but at most half the panel's shorter side.
 void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, float border_width,
                         std::uint32_t border_colour);
+
+// A point of a polyline, in pixels (pixel centres lie at half pixels).
+struct LinePoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    friend bool operator==(const LinePoint&, const LinePoint&) = default;
+};
+
+// The segments between neighbouring points as one stroke of `width`, with round joins and ends:
+// each pixel is blended once, with the coverage clamp01(width / 2 + 0.5 - d) times `opacity`,
+// where d is the distance from its centre to the nearest segment (worked out in double, rounded
+// to float once). One point is a dot of that width; no points draw nothing.
+void polyline(Canvas& canvas, std::span<const LinePoint> points, float width, std::uint32_t colour,
+              float opacity);
 
 // A solid fill as the system's brush leaves it in a 32-bit frame: the colour with alpha 0, which
 // the rounded panel pass then turns opaque. Clipped to the canvas.

@@ -3,6 +3,7 @@
 // The Win32 painter carries out both kinds; tests and the benchmark carry out the shapes alone.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,6 +32,9 @@ inline constexpr std::uint32_t accent_colour = 0x3B82F6;  // connected glyph, bu
 // processing, and the same with an ellipsis where the text does not fit.
 inline constexpr std::uint32_t text_centred = 0x825;
 inline constexpr std::uint32_t text_centred_ellipsis = 0x8825;
+// Left- and right-aligned on one line, with an ellipsis where the text does not fit.
+inline constexpr std::uint32_t text_left_ellipsis = 0x8824;
+inline constexpr std::uint32_t text_right_ellipsis = 0x8826;
 
 enum class FontRole : std::uint8_t { value, label, detail, icon };
 
@@ -83,8 +87,20 @@ struct BarStep {
     friend bool operator==(const BarStep&, const BarStep&) = default;
 };
 
-using SceneStep =
-    std::variant<FillStep, IconStep, TextStep, PanelPassStep, RingStep, ArcStep, DiscStep, BarStep>;
+// A stroke through points that live in the record the scene was built from (the history card's).
+struct PolylineStep {
+    std::span<const LinePoint> points;
+    float width = 0.0f;
+    std::uint32_t colour = 0;
+    float opacity = 1.0f;
+    friend bool operator==(const PolylineStep& a, const PolylineStep& b) {
+        return std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end()) &&
+               a.width == b.width && a.colour == b.colour && a.opacity == b.opacity;
+    }
+};
+
+using SceneStep = std::variant<FillStep, IconStep, TextStep, PanelPassStep, RingStep, ArcStep,
+                               DiscStep, BarStep, PolylineStep>;
 
 // True for the steps the system draws (fill, icon, text), false for the rasteriser's.
 bool is_system_step(const SceneStep& step);

@@ -103,6 +103,7 @@ void show_context_menu(HWND hwnd) {
         // The state is read here and given back before the menu's modal loop runs.
         SlotUse<DockState> use(state_slot());
         if (!use) return;
+        close_card(*use);
         std::vector<KeyLabel> gauges;
         for (Gauge& g : build_gauges(use->metrics))
             gauges.push_back({std::move(g.key), std::move(g.label)});

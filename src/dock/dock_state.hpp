@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,11 +14,13 @@
 #include "core/button.hpp"
 #include "core/dock.hpp"
 #include "core/frame.hpp"
+#include "core/history.hpp"
 #include "core/layout.hpp"
 #include "core/scene.hpp"
 #include "core/settings.hpp"
 #include "core/slot.hpp"
 #include "core/snapshot.hpp"
+#include "dock/card.hpp"
 #include "dock/metrics.hpp"
 #include "dock/paint.hpp"
 
@@ -54,6 +57,10 @@ struct DockState {
     HWND hwnd = nullptr;
     PaintResources paint;
     FrameSurface surface;  // the last frame's section, reused while the window's size stays
+    // Ten minutes of readings behind every gauge (one block, made once), and the card that shows a
+    // gauge's share of them while the pointer rests on it.
+    std::unique_ptr<History> history = std::make_unique<History>();
+    HistoryCard card;
     std::uint64_t last_interaction_ms = 0;
     float scale = 1.0f;
     bool panel_open = false;

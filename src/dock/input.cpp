@@ -5,9 +5,12 @@
 #include <windowsx.h>
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/dock.hpp"
+#include "core/history_card.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "dock/panel.hpp"
@@ -34,11 +37,37 @@ Hit hit_at(const DockState& s, LPARAM lparam) {
                     s.placement.panel_valid, s.placement.panel, s.settings.flow, s.scale);
 }
 
+// The pointer at a point of the window with no button down: the gauge under it, if any, becomes the
+// hovered one. A new gauge waits out the hover delay, unless a card is shown already: then the
+// card follows at once. No gauge closes the card.
+void hover_at(DockState& s, LPARAM lparam) {
+    std::string_view key;
+    if (s.panel_open && s.placement.panel_valid && s.frame_cache) {
+        const std::vector<Gauge>& gauges = s.frame_cache->gauges;
+        const Grid grid{s.placement.rows, s.placement.cols, s.row_pitch};
+        if (const auto i = gauge_at(s.settings.flow, s.scale, grid, s.placement.panel,
+                                    gauges.size(), static_cast<float>(GET_X_LPARAM(lparam)),
+                                    static_cast<float>(GET_Y_LPARAM(lparam)))) {
+            key = gauges[*i].key;
+        }
+    }
+    if (key == s.card.hovered) return;
+    if (key.empty()) return close_card(s);
+    s.card.hovered.assign(key);
+    TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, s.hwnd, 0};
+    TrackMouseEvent(&leave);
+    if (s.card.shown) {
+        paint_card(s);
+    } else {
+        SetTimer(s.hwnd, TIMER_CARD, card_hover_ms, nullptr);
+    }
+}
+
 }  // namespace
 
-void on_mouse_move(DockState& s) {
+void on_mouse_move(DockState& s, LPARAM lparam) {
     s.last_interaction_ms = GetTickCount64();
-    if (s.press.kind == HitKind::nothing) return;
+    if (s.press.kind == HitKind::nothing) return hover_at(s, lparam);
     const auto cursor = cursor_position();
     if (!cursor) return;
     const std::int32_t dx = cursor->first - s.press.cursor_x;
@@ -46,6 +75,7 @@ void on_mouse_move(DockState& s) {
     if (!s.press.dragging) {
         if (!starts_drag(s.press, dx, dy, s.scale)) return;
         s.press.dragging = true;
+        close_card(s);
     }
     // The saved position follows the drag (it is written to the file at the release), so that a
     // paint during the drag places the window where the user has it.
@@ -96,6 +126,10 @@ void on_button_up(DockState& s, LPARAM lparam) {
             PostMessageW(s.hwnd, MSG_WIFI_MENU, 0, 0);
             break;
     }
+}
+
+void on_mouse_leave(DockState& s) {
+    close_card(s);
 }
 
 void on_capture_lost(DockState& s) {

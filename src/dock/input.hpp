@@ -12,8 +12,11 @@ namespace brim {
 void on_button_down(DockState& state, LPARAM lparam);
 void on_button_up(DockState& state, LPARAM lparam);
 
-// WM_MOUSEMOVE: an interaction, and while pressed the drag (once it passed its threshold).
-void on_mouse_move(DockState& state);
+// WM_MOUSEMOVE at the point in lparam: an interaction, while pressed the drag (once it passed its
+// threshold, which closes the history card), else the gauge the pointer rests on for the card.
+void on_mouse_move(DockState& state, LPARAM lparam);
+// WM_MOUSELEAVE: the pointer left the dock, and the card closes.
+void on_mouse_leave(DockState& state);
 
 // The mouse capture went elsewhere (a cancel, a message box, Alt+Tab, a prompt of the system):
 // the press ends there, and a drag ends where the handle is. Without it a later move with no

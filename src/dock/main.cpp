@@ -8,6 +8,7 @@
 #include "core/cmdline.hpp"
 #include "core/messages.hpp"
 #include "core/names.hpp"
+#include "dock/card.hpp"
 #include "dock/drives.hpp"
 #include "dock/metrics.hpp"
 #include "dock/probe.hpp"
@@ -56,7 +57,7 @@ void run_message_loop() {
     }
 }
 
-void run_dock(HINSTANCE instance) {
+void run_dock(HINSTANCE instance, bool show_card) {
     UniqueHandle mutex(CreateMutexW(nullptr, FALSE, wide(single_instance_mutex).c_str()));
     if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
         summon_running_dock();
@@ -69,6 +70,7 @@ void run_dock(HINSTANCE instance) {
 
     std::unique_ptr<DockState> state = create_dock(instance, load_settings());
     if (!state) return;
+    state->card.held = show_card;
     HWND hwnd = state->hwnd;
 
     set_refresh_timer(hwnd, false);  // the dock starts closed
@@ -92,6 +94,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         brim::run_probe_report();
         return 0;
     }
-    brim::run_dock(instance);
+    brim::run_dock(instance, brim::has_exact_argument(args, brim::show_card_switch));
     return 0;
 }

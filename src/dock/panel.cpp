@@ -36,6 +36,7 @@ void set_panel_open(DockState& s, bool open) {
         paint(s, true);
         refresh(s, now, true);
     } else {
+        close_card(s);
         panel_hidden(s.metrics, *s.readers);
     }
     set_refresh_timer(s.hwnd, open);
@@ -45,6 +46,7 @@ void set_panel_open(DockState& s, bool open) {
         // The open dock is activatable, so that it learns when another window takes over.
         SetWindowLongPtrW(s.hwnd, GWL_EXSTYLE, ex_style & ~static_cast<LONG_PTR>(WS_EX_NOACTIVATE));
         SetForegroundWindow(s.hwnd);
+        if (s.card.held) paint_card(s);
     } else {
         SetWindowLongPtrW(s.hwnd, GWL_EXSTYLE, ex_style | WS_EX_NOACTIVATE);
         trim_working_set();

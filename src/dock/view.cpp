@@ -7,6 +7,8 @@
 
 #include "core/alerts.hpp"
 #include "core/frame.hpp"
+#include "core/history.hpp"
+#include "core/history_card.hpp"
 #include "core/refresh.hpp"
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
@@ -20,6 +22,51 @@ void refresh(DockState& s, std::uint64_t now, bool force) {
     if (outcome.connection_changed) s.frame_cache.reset();
     for (const Alert& alert : step_alerts(s.alerts, s.metrics, s.settings, s.panel_open, now))
         show_notification(s.hwnd, alert);
+    record_history(*s.history, s.metrics, now);
+}
+
+void paint_card(DockState& s) {
+    HistoryCard& card = s.card;
+    const std::vector<Gauge>* gauges = s.frame_cache ? &s.frame_cache->gauges : nullptr;
+    std::size_t index = 0;
+    if (gauges && !(card.held && card.hovered.empty())) {
+        while (index < gauges->size() && (*gauges)[index].key != card.hovered)
+            ++index;
+    }
+    if (!s.panel_open || !s.placement.panel_valid || !gauges || index >= gauges->size()) {
+        hide_card(card);
+        return;
+    }
+    const Gauge& gauge = (*gauges)[index];
+    const std::uint64_t now = GetTickCount64();
+    card.points.resize(history_ring_samples);
+    card.points.resize(history_points(*s.history, gauge.key, now, card.points));
+
+    const Rect& window = s.placement.window;
+    const Rect& p = s.placement.panel;
+    const Rect panel{p.left + window.left, p.top + window.top, p.right + window.left,
+                     p.bottom + window.top};
+    const PointF centre =
+        cell_centre(s.settings.flow, s.scale, {s.placement.rows, s.placement.cols, s.row_pitch}, p,
+                    static_cast<std::int32_t>(index));
+    const float along = s.settings.flow == Flow::column
+                            ? centre.y + static_cast<float>(window.top)
+                            : centre.x + static_cast<float>(window.left);
+    Rect work = panel;
+    if (const auto m = nearest_monitor(s.monitors, (panel.left + panel.right) / 2,
+                                       (panel.top + panel.bottom) / 2)) {
+        work = s.monitors[*m].work;
+    }
+    const Rect at = place_card(s.settings.flow, panel, along, card_size(s.scale), work, s.scale);
+    const CardInput input{s.scale, gauge.key, gauge.label, card.points,
+                          history_window_ms(*s.history, now)};
+    if (!show_card(card, s.hwnd, input, at, s.paint)) hide_card(card);
+}
+
+void close_card(DockState& s) {
+    s.card.hovered.clear();
+    KillTimer(s.hwnd, TIMER_CARD);
+    hide_card(s.card);
 }
 
 namespace {

@@ -17,6 +17,12 @@ namespace brim {
 // then step the gauges' episodes, and a notification due is shown from the tray icon.
 void refresh(DockState& state, std::uint64_t now, bool force);
 
+// Shows the card of the gauge under the pointer (or the held one) beside the panel, drawn from the
+// history now; hides it when that gauge is not on the panel or the panel is closed.
+void paint_card(DockState& state);
+// Hides the card and forgets the hovered gauge and its delay (leave, panel closed, drag, menu).
+void close_card(DockState& state);
+
 // Builds the frame signature and, when it differs from the last one (or force is set), places
 // the window and composes a new frame.
 void paint(DockState& state, bool force);

@@ -163,6 +163,11 @@ bool on_setting_change(DockState& s, Call& c) {
 // The refresh timer: readings due, the end of a flash, and the idle panel closed unless the
 // cursor rests on it.
 bool on_timer(DockState& s, Call& c) {
+    if (c.wparam == TIMER_CARD) {
+        KillTimer(s.hwnd, TIMER_CARD);
+        paint_card(s);
+        return true;
+    }
     if (c.wparam != TIMER_REFRESH) return false;
     const std::uint64_t now = GetTickCount64();
     refresh(s, now, false);
@@ -185,6 +190,7 @@ bool on_timer(DockState& s, Call& c) {
         }
     }
     paint(s, false);
+    if (s.card.shown) paint_card(s);
     return true;
 }
 
@@ -267,7 +273,8 @@ const auto& routes() {
         row(WM_DPICHANGED, takes_state<relayout>, 0, relayout_later),
         row(MSG_RELAYOUT, takes_state<relayout>),
         row(WM_TIMER, on_timer),
-        row(WM_MOUSEMOVE, takes_state<on_mouse_move>),
+        row(WM_MOUSEMOVE, takes_point<on_mouse_move>),
+        row(WM_MOUSELEAVE, takes_state<on_mouse_leave>),
         row(WM_LBUTTONDOWN, takes_point<on_button_down>),
         row(WM_LBUTTONUP, takes_point<on_button_up>),
         row(WM_CAPTURECHANGED, on_capture_changed),

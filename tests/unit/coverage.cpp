@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -137,6 +138,38 @@ void reference_panel(Picture& p, const Rect& panel, float radius_limit, float b,
                                     co);
             };
             p.words[i] = nearest_byte(255.0f * co) << 24 | mix(16) << 16 | mix(8) << 8 | mix(0);
+        }
+    }
+}
+
+// Every pixel of the points' box, grown by the stroke, against every segment.
+void reference_polyline(Picture& p, const std::vector<LinePoint>& points, float width,
+                        std::uint32_t colour, float opacity) {
+    if (points.empty()) return;
+    auto segment = [](LinePoint a, LinePoint b, float px, float py) {
+        const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+        const double qx = static_cast<double>(px) - a.x, qy = static_cast<double>(py) - a.y;
+        const double l2 = dx * dx + dy * dy;
+        const double t = l2 > 0.0 ? std::clamp((qx * dx + qy * dy) / l2, 0.0, 1.0) : 0.0;
+        const double ex = qx - t * dx, ey = qy - t * dy;
+        return static_cast<float>(std::sqrt(ex * ex + ey * ey));
+    };
+    float x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+    for (const LinePoint& q : points) {
+        x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y),
+        y1 = std::max(y1, q.y);
+    }
+    const float r = width / 2.0f + 2.0f;
+    for (std::int64_t y = trunc_to_int(y0 - r) - 1; y <= trunc_to_int(y1 + r) + 1; ++y) {
+        for (std::int64_t x = trunc_to_int(x0 - r) - 1; x <= trunc_to_int(x1 + r) + 1; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            float d = std::numeric_limits<float>::max();
+            for (std::size_t i = 0; i + 1 < std::max<std::size_t>(points.size(), 2); ++i) {
+                d = std::min(
+                    d, segment(points[i], points[std::min(i + 1, points.size() - 1)], px, py));
+            }
+            reference_blend(p.words, p.length, p.width, p.height, x, y, colour,
+                            clamp01(width / 2.0f + 0.5f - d) * opacity);
         }
     }
 }
@@ -321,6 +354,40 @@ TEST(Coverage, PanelPassesMatchTheFormulaAtEveryPixel) {
                                  static_cast<float>(panel.right), static_cast<float>(panel.bottom),
                                  radius_limit, border},
                                 ours)));
+    }
+}
+
+}  // namespace
+}  // namespace brim
+
+namespace brim {
+namespace {
+
+// Lines as the history card draws them (left to right, a gap's lone point) and any others: steep,
+// backwards, repeated points, off the frame.
+TEST(Coverage, PolylinesMatchTheFormulaAtEveryPixel) {
+    Random random;
+    for (int n = 0; n < shapes_per_kind; ++n) {
+        Picture ours = random.picture();
+        Picture reference = ours;
+        std::vector<LinePoint> points(static_cast<std::size_t>(random.between(0, 12)));
+        const bool rightward = random.chance(0.6);
+        float x = random.position(-10.0f, 20.0f);
+        for (LinePoint& q : points) {
+            x = rightward ? x + random.length(12.0f)
+                          : random.position(-10.0f, static_cast<float>(ours.width) + 10.0f);
+            q = {x, random.position(-10.0f, static_cast<float>(ours.height) + 10.0f)};
+            if (random.chance(0.1) && &q != points.data()) q = *(&q - 1);
+        }
+        const float width = random.chance(0.5) ? random.length(6.0f) : 1.5f * random.between(1, 3);
+        const float opacity = random.chance(0.5) ? 1.0f : random.uniform(0.0f, 1.0f);
+        const std::uint32_t colour = random.colour();
+        Canvas canvas = ours.canvas();
+        polyline(canvas, points, width, colour, opacity);
+        reference_polyline(reference, points, width, colour, opacity);
+        std::ostringstream what;
+        what << "polyline of " << points.size() << " points, width " << width;
+        ASSERT_TRUE(same_words(ours, reference, what.str()));
     }
 }
 

@@ -1,8 +1,10 @@
 // Golden frames of the shape layer (fill, panel pass, rings, arcs, discs, bars; no text or icon):
 // the closed handle per worst level, with and without Bluetooth, and open panels in each flow at
-// 1.0, 1.5 and 2.0, equal word for word to tests/golden; tools/golden rewrites them on purpose.
+// 1.0, 1.5 and 2.0, and the history card at 1.0 and 1.5, equal word for word to tests/golden;
+// tools/golden rewrites them on purpose.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "../golden/sample.hpp"
 #include "core/frame.hpp"
 #include "core/gauges.hpp"
+#include "core/history_card.hpp"
 #include "core/scene.hpp"
 
 namespace brim {
@@ -29,9 +32,37 @@ struct GoldenCase {
     bool busy_wifi = false;
     bool flash_bluetooth = false;
     Level worst = 0;
+    bool card = false;  // the history card instead of the dock
 };
 
+// A fixed history of a CPU temperature: warm, a gap while it was not read, then a climb through
+// warning to critical and back to warning.
+test::Image render_card(float scale) {
+    std::vector<HistoryPoint> points;
+    for (std::uint64_t age = 600000; age >= 420000; age -= 6000) {
+        points.push_back({age, 55.0 + 4.0 * std::sin(static_cast<double>(age) / 30000.0), 1});
+    }
+    points.push_back({414000, std::nan(""), 0});
+    for (std::uint64_t age = 300000;; age -= 4000) {
+        const double t = static_cast<double>(300000 - age) / 300000.0;
+        const double v = 58.0 + 40.0 * std::sin(t * 3.0);
+        points.push_back({age, v, static_cast<Level>(v >= 90.0 ? 3 : v >= 75.0 ? 2 : 1)});
+        if (age == 0) break;
+    }
+    CardScratch scratch;
+    Scene scene;
+    build_card_scene({scale, "cpu_temp", "CPU \u00B0C", points, 600000}, scratch, scene);
+    test::Image image;
+    image.width = scene.width;
+    image.height = scene.height;
+    image.words.assign(static_cast<std::size_t>(scene.width) * scene.height, 0);
+    Canvas canvas{image.words.data(), scene.width, scene.height, image.words.size()};
+    draw_shape_layer(scene, canvas);
+    return image;
+}
+
 test::Image render(const GoldenCase& c) {
+    if (c.card) return render_card(c.scale);
     const float s = c.scale;
     const std::vector<Monitor> monitors{{{0, 0, scaled_round(s, 1920), scaled_round(s, 1080)},
                                          {0, 0, scaled_round(s, 1920), scaled_round(s, 1040)}}};
@@ -102,6 +133,13 @@ std::vector<GoldenCase> golden_cases() {
             c.flash_bluetooth = f.flow == Flow::row_rtl;
             cases.push_back(c);
         }
+    }
+    for (float scale : {1.0f, 1.5f}) {
+        GoldenCase c;
+        c.name = "card_" + std::to_string(scale_percent(scale));
+        c.scale = scale;
+        c.card = true;
+        cases.push_back(c);
     }
     return cases;
 }
