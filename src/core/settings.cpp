@@ -51,6 +51,8 @@ void apply_line(std::string_view line, Settings& s, Coordinate& x, Coordinate& y
         s.flow = parse_flow(value);
     } else if (key == "hidden") {
         s.hidden = parse_hidden(value);
+    } else if (key == "hide_fullscreen") {
+        s.hide_fullscreen = value != "0";
     }
 }
 
@@ -99,6 +101,8 @@ std::string render_settings(const Settings& s) {
         out += s.hidden[i];
     }
     out += '\n';
+    // Written only when off, so that a file of a dock that never turned it off keeps its lines.
+    if (!s.hide_fullscreen) out += "hide_fullscreen=0\n";
     return out;
 }
 

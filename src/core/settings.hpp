@@ -1,6 +1,7 @@
 // The dock's remembered settings and their text form in dock.ini: "key=value" lines for the
-// handle position, pin, topmost, panel flow and hidden gauges. Reading is forgiving (a bad value
-// falls back to that key's default); a file that is not UTF-8 is not used at all.
+// handle position, pin, topmost, panel flow, hidden gauges and hiding over full-screen programs.
+// Reading is forgiving (a bad value falls back to that key's default); a file that is not UTF-8 is
+// not used at all.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct Settings {
     bool pinned = false;
     bool topmost = true;
     Flow flow = Flow::column;
+    bool hide_fullscreen = true;  // the dock steps aside while a full-screen program covers it
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
@@ -26,7 +28,7 @@ struct Settings {
 Settings parse_settings(std::string_view file_bytes);
 
 // The whole file text: x and y (only with a known position), pinned, topmost, flow and hidden,
-// each line ended by a line feed.
+// then hide_fullscreen only when it is off, each line ended by a line feed.
 std::string render_settings(const Settings& s);
 
 // Exact, case-sensitive comparison with each hidden key.

@@ -230,6 +230,7 @@ TEST(Dock, ContextMenuItemsIdsAndMarks) {
         text("Keep panel open (pin)", 1, true),
         text("Always on top", 2, false),
         text("Start with Windows", 3, true),
+        text("Hide over full-screen programs", 8, true),
         sep,
         text("Exit", 4),
     };
@@ -241,10 +242,12 @@ TEST(Dock, ContextMenuItemsIdsAndMarks) {
     s.pinned = false;
     s.topmost = true;
     s.flow = Flow::column;
+    s.hide_fullscreen = false;
     const auto other = context_menu(entries, s, false);
     EXPECT_FALSE(other[8].checked);
     EXPECT_TRUE(other[9].checked);
     EXPECT_FALSE(other[10].checked);
+    EXPECT_FALSE(other[11].checked);
     EXPECT_TRUE(other[3].children[0].checked);
     EXPECT_FALSE(other[3].children[2].checked);
 
