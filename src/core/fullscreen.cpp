@@ -12,14 +12,15 @@ bool is_shell_class(std::string_view class_name) {
     return false;
 }
 
-bool covers_monitor(const ForegroundWindow& window, const Rect& monitor) {
-    if (window.kind != WindowKind::program || !window.visible || window.minimised ||
-        window.maximised_with_caption)
-        return false;
+bool rect_covers(const Rect& r, const Rect& monitor) {
     if (monitor.right <= monitor.left || monitor.bottom <= monitor.top) return false;
-    const Rect& r = window.rect;
     return r.left <= monitor.left && r.top <= monitor.top && r.right >= monitor.right &&
            r.bottom >= monitor.bottom;
+}
+
+bool covers_monitor(const ForegroundWindow& window, const Rect& monitor) {
+    return window.kind == WindowKind::program && window.visible && !window.minimised &&
+           !window.maximised_with_caption && rect_covers(window.rect, monitor);
 }
 
 }  // namespace brim

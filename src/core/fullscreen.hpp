@@ -30,6 +30,10 @@ struct ForegroundWindow {
 // windows and the taskbars.
 bool is_shell_class(std::string_view class_name);
 
+// Whether a window's rectangle covers the whole of a (non-empty) monitor rectangle: the part of the
+// rule that needs nothing but the rectangle, so that the shell reads the rest only then.
+bool rect_covers(const Rect& window, const Rect& monitor);
+
 // True when the window is a program that covers the whole monitor rectangle (a window larger
 // than the monitor covers it too); the desktop, the shell, the dock's own windows, a hidden or
 // minimised window and a maximised captioned window never do.

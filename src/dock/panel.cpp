@@ -106,15 +106,10 @@ bool dock_owns(HWND dock, HWND window) {
 
 namespace {
 
-// The foreground window as the core's full-screen rule reads it.
-ForegroundWindow read_foreground(HWND dock, HWND window) {
+// The foreground window as the core's full-screen rule reads it, its rectangle already read.
+ForegroundWindow read_foreground(HWND dock, HWND window, const Rect& rect) {
     ForegroundWindow w;
-    RECT r{};
-    if (!GetWindowRect(window, &r)) {
-        w.visible = false;
-        return w;
-    }
-    w.rect = {r.left, r.top, r.right, r.bottom};
+    w.rect = rect;
     w.visible = IsWindowVisible(window) != FALSE;
     w.minimised = IsIconic(window) != FALSE;
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
@@ -123,7 +118,7 @@ ForegroundWindow read_foreground(HWND dock, HWND window) {
     const int length = GetClassNameW(window, class_name, 64);
     if (dock_owns(dock, window)) {
         w.kind = WindowKind::own;
-    } else if (window == GetDesktopWindow() || window == GetShellWindow() ||
+    } else if (window == GetShellWindow() ||
                (length > 0 &&
                 is_shell_class(narrow({class_name, static_cast<std::size_t>(length)})))) {
         w.kind = WindowKind::shell;
@@ -131,13 +126,21 @@ ForegroundWindow read_foreground(HWND dock, HWND window) {
     return w;
 }
 
+// Most foreground windows are told apart by their rectangle alone, and each further call is a
+// round trip to Wine's server: the rest of the window is read only for one that covers.
 bool foreground_covers_dock(HWND dock, HWND foreground) {
-    if (!foreground) return false;
+    if (!foreground || foreground == GetDesktopWindow()) return false;
+    RECT r{};
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    if (!GetMonitorInfoW(MonitorFromWindow(dock, MONITOR_DEFAULTTONEAREST), &info)) return false;
+    if (!GetWindowRect(foreground, &r) ||
+        !GetMonitorInfoW(MonitorFromWindow(dock, MONITOR_DEFAULTTONEAREST), &info))
+        return false;
+    const Rect rect{r.left, r.top, r.right, r.bottom};
     const RECT& m = info.rcMonitor;
-    return covers_monitor(read_foreground(dock, foreground), {m.left, m.top, m.right, m.bottom});
+    const Rect monitor{m.left, m.top, m.right, m.bottom};
+    return rect_covers(rect, monitor) &&
+           covers_monitor(read_foreground(dock, foreground, rect), monitor);
 }
 
 }  // namespace
@@ -168,10 +171,12 @@ void CALLBACK on_win_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object,
                            DWORD);
 
 // The program's windows are watched for the events that can end or start its covering: moved or
-// resized (minimising moves it too), shown, hidden or destroyed.
+// resized (minimising moves it too), shown, hidden or destroyed. The dock's own windows are not:
+// they never cover it, and each of its paints would tell of a move.
 void watch_program_of(HWND window) {
     DWORD id = 0;
     GetWindowThreadProcessId(window, &id);
+    if (id == GetCurrentProcessId()) id = 0;
     if (id == watch.program_id && watch.program) return;
     if (watch.program) UnhookWinEvent(watch.program);
     watch.program_id = id;
