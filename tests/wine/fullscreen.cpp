@@ -165,6 +165,19 @@ TEST(Fullscreen, OnlyAProgramCoveringTheMonitorHidesTheDockWhileTheMenuItemIsOn)
         set_panel_open(*use, false);
     }
     EXPECT_FALSE(visible(dock.hwnd)) << "the summoned panel closed";
+
+    // An open panel goes with the handle, and is there again when the program closes.
+    dock.open_panel();
+    SetForegroundWindow(program.hwnd);
+    ASSERT_TRUE(program.in_front());
+    check();
+    EXPECT_FALSE(visible(dock.hwnd)) << "the panel open";
+    EXPECT_TRUE(dock.state().panel_open);
+    program.close();
+    pump(0);
+    check();
+    EXPECT_TRUE(visible(dock.hwnd)) << "the program closed while the panel was open";
+    EXPECT_TRUE(dock.state().panel_open);
 }
 
 }  // namespace
