@@ -169,6 +169,8 @@ std::vector<MenuItem> context_menu(std::span<const GaugeEntry> gauges, const Set
         item("Row, left to right", command::flow_ltr, settings.flow == Flow::row_ltr),
         item("Row, right to left", command::flow_rtl, settings.flow == Flow::row_rtl)};
 
+    MenuItem fullscreen =
+        item("Hide over full-screen programs", command::hide_fullscreen, settings.hide_fullscreen);
     return {MenuItem{Kind::text, "Quorrel Studio", command::header, false, true, {}},
             separator,
             std::move(gauge_menu),
@@ -181,6 +183,7 @@ std::vector<MenuItem> context_menu(std::span<const GaugeEntry> gauges, const Set
             item("Always on top", command::topmost, settings.topmost),
             item("Start with Windows", command::autostart, autostart_enabled),
             item("Notify when critical", command::notify, settings.notify),
+            std::move(fullscreen),
             separator,
             item("Exit", command::exit)};
 }

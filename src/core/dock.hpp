@@ -126,6 +126,7 @@ inline constexpr std::uint32_t exit = 4;
 inline constexpr std::uint32_t bluetooth = 5;
 inline constexpr std::uint32_t wifi = 6;
 inline constexpr std::uint32_t notify = 8;
+inline constexpr std::uint32_t hide_fullscreen = 9;
 inline constexpr std::uint32_t flow_column = 10;
 inline constexpr std::uint32_t flow_ltr = 11;
 inline constexpr std::uint32_t flow_rtl = 12;

@@ -16,6 +16,7 @@ inline constexpr std::uint32_t MSG_WIFI_MENU = 0x8006;
 inline constexpr std::uint32_t MSG_WORKER_RESULT = 0x8007;  // lParam: an owned WorkerResult
 inline constexpr std::uint32_t MSG_SUMMON = 0x8008;
 inline constexpr std::uint32_t MSG_TRAY = 0x8009;
+inline constexpr std::uint32_t MSG_FULLSCREEN_CHECK = 0x800A;
 
 inline constexpr std::uintptr_t TIMER_REFRESH = 1;
 

@@ -53,6 +53,8 @@ void apply_line(std::string_view line, Settings& s, Coordinate& x, Coordinate& y
         s.hidden = parse_hidden(value);
     } else if (key == "notify") {
         s.notify = value != "0";
+    } else if (key == "hide_fullscreen") {
+        s.hide_fullscreen = value != "0";
     }
 }
 
@@ -103,6 +105,8 @@ std::string render_settings(const Settings& s) {
     out += '\n';
     // Written only when off, so that the file of a user who never turns it off stays as it was.
     if (!s.notify) out += "notify=0\n";
+    // Written only when off, so that a file of a dock that never turned it off keeps its lines.
+    if (!s.hide_fullscreen) out += "hide_fullscreen=0\n";
     return out;
 }
 

@@ -1,5 +1,6 @@
 // The dock's remembered settings and their text form in dock.ini: "key=value" lines for the
-// handle position, pin, topmost, panel flow, hidden gauges and notifications of critical levels.
+// handle position, pin, topmost, panel flow, hidden gauges, notifications of critical levels and
+// hiding over full-screen programs.
 // Reading is forgiving (a bad value falls back to that key's default); a file that is not UTF-8 is
 // not used at all.
 #pragma once
@@ -20,15 +21,17 @@ struct Settings {
     bool pinned = false;
     bool topmost = true;
     Flow flow = Flow::column;
-    bool notify = true;  // a notification when a gauge stays critical
+    bool notify = true;           // a notification when a gauge stays critical
+    bool hide_fullscreen = true;  // the dock steps aside while a full-screen program covers it
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
 // The settings a file's bytes give; the defaults for everything the file does not give validly.
 Settings parse_settings(std::string_view file_bytes);
 
-// The whole file text: x and y (only with a known position), pinned, topmost, flow, hidden and,
-// only while notifications are off, notify=0; each line ended by a line feed.
+// The whole file text: x and y (only with a known position), pinned, topmost, flow, hidden, then
+// notify=0 only while notifications are off and hide_fullscreen=0 only while that is off; each line
+// ended by a line feed.
 std::string render_settings(const Settings& s);
 
 // Exact, case-sensitive comparison with each hidden key.

@@ -37,6 +37,7 @@ static_assert(value(MSG_WIFI_MENU) == value(WM_APP + 6));
 static_assert(value(MSG_WORKER_RESULT) == value(WM_APP + 7));
 static_assert(value(MSG_SUMMON) == value(WM_APP + 8));
 static_assert(value(MSG_TRAY) == value(WM_APP + 9));
+static_assert(value(MSG_FULLSCREEN_CHECK) == value(WM_APP + 10));
 
 // The CPU temperature client: a pipe whose only instance is taken, a service that hung up
 // without a byte.

@@ -84,6 +84,10 @@ void run_menu_command(HWND hwnd, std::uint32_t id, const std::vector<GaugeEntry>
         s.last_interaction_ms = GetTickCount64();
         save_settings(s.settings);
         paint(s, true);
+    } else if (id == command::hide_fullscreen) {
+        s.settings.hide_fullscreen = !s.settings.hide_fullscreen;
+        save_settings(s.settings);
+        check_fullscreen(s);
     } else if (id == command::topmost) {
         s.settings.topmost = !s.settings.topmost;
         SetWindowPos(hwnd, s.settings.topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,

@@ -64,6 +64,10 @@ struct DockState {
     std::uint64_t last_interaction_ms = 0;
     float scale = 1.0f;
     bool panel_open = false;
+    // Hidden while a full-screen program covers the dock's monitor; a summon shows it over one
+    // until the panel it opened closes.
+    bool hidden_over_fullscreen = false;
+    bool summoned_over_fullscreen = false;
 };
 
 // The user-interface thread's state slot.

@@ -80,7 +80,10 @@ void run_dock(HINSTANCE instance, bool show_card) {
     tray_icon(hwnd, true);
     trim_working_set();
 
-    run_message_loop();
+    {
+        const FullscreenWatch fullscreen(hwnd);
+        run_message_loop();
+    }
 
     destroy_dock(take_out(state_slot()));
 }

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "core/dock.hpp"
+#include "core/fullscreen.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "core/refresh.hpp"
@@ -14,6 +16,7 @@
 #include "dock/place.hpp"
 #include "dock/settings_file.hpp"
 #include "dock/view.hpp"
+#include "win/win32.hpp"
 
 namespace brim {
 
@@ -50,11 +53,19 @@ void set_panel_open(DockState& s, bool open) {
     } else {
         SetWindowLongPtrW(s.hwnd, GWL_EXSTYLE, ex_style | WS_EX_NOACTIVATE);
         trim_working_set();
+        if (s.summoned_over_fullscreen) {
+            s.summoned_over_fullscreen = false;
+            check_fullscreen(s);
+        }
     }
 }
 
 void summon(DockState& s) {
     if (summon_position(s.settings, s.scale)) save_settings(s.settings);
+    if (s.hidden_over_fullscreen) {
+        s.hidden_over_fullscreen = false;
+        s.summoned_over_fullscreen = true;
+    }
     ShowWindow(s.hwnd, SW_SHOWNOACTIVATE);
     SetWindowPos(s.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     if (s.panel_open) {
@@ -83,6 +94,145 @@ void set_flow(DockState& s, Flow flow) {
     set_flow(s.settings, flow, s.scale);
     save_settings(s.settings);
     paint(s, true);
+}
+
+bool dock_owns(HWND dock, HWND window) {
+    if (!window) return false;
+    for (HWND w = window; w; w = GetWindow(w, GW_OWNER)) {
+        if (w == dock) return true;
+    }
+    wchar_t class_name[16] = {};
+    return GetWindowThreadProcessId(window, nullptr) == GetWindowThreadProcessId(dock, nullptr) &&
+           GetClassNameW(window, class_name, 16) > 0 && std::wstring_view(class_name) == L"#32768";
+}
+
+namespace {
+
+// The foreground window as the core's full-screen rule reads it, its rectangle already read.
+ForegroundWindow read_foreground(HWND dock, HWND window, const Rect& rect) {
+    ForegroundWindow w;
+    w.rect = rect;
+    w.visible = IsWindowVisible(window) != FALSE;
+    w.minimised = IsIconic(window) != FALSE;
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    w.maximised_with_caption = IsZoomed(window) && (style & WS_CAPTION) == WS_CAPTION;
+    wchar_t class_name[64] = {};
+    const int length = GetClassNameW(window, class_name, 64);
+    if (dock_owns(dock, window)) {
+        w.kind = WindowKind::own;
+    } else if (window == GetShellWindow() ||
+               (length > 0 &&
+                is_shell_class(narrow({class_name, static_cast<std::size_t>(length)})))) {
+        w.kind = WindowKind::shell;
+    }
+    return w;
+}
+
+// Most foreground windows are told apart by their rectangle alone, and each further call is a
+// round trip to Wine's server: the rest of the window is read only for one that covers.
+bool foreground_covers_dock(HWND dock, HWND foreground) {
+    if (!foreground || foreground == GetDesktopWindow()) return false;
+    RECT r{};
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetWindowRect(foreground, &r) ||
+        !GetMonitorInfoW(MonitorFromWindow(dock, MONITOR_DEFAULTTONEAREST), &info))
+        return false;
+    const Rect rect{r.left, r.top, r.right, r.bottom};
+    const RECT& m = info.rcMonitor;
+    const Rect monitor{m.left, m.top, m.right, m.bottom};
+    return rect_covers(rect, monitor) &&
+           covers_monitor(read_foreground(dock, foreground, rect), monitor);
+}
+
+}  // namespace
+
+void check_fullscreen(DockState& s) {
+    const bool hide = s.settings.hide_fullscreen && !s.summoned_over_fullscreen &&
+                      foreground_covers_dock(s.hwnd, GetForegroundWindow());
+    if (hide == s.hidden_over_fullscreen) return;
+    s.hidden_over_fullscreen = hide;
+    ShowWindow(s.hwnd, hide ? SW_HIDE : SW_SHOWNOACTIVATE);
+}
+
+namespace {
+
+// The one watch of the process: the dock it tells, whether a check is already on its way, the
+// foreground hook and the hook on the foreground program's windows.
+struct Watch {
+    HWND dock = nullptr;
+    bool check_posted = false;
+    bool check_missed = false;  // a check came while the state was in use
+    HWINEVENTHOOK foreground = nullptr;
+    HWINEVENTHOOK program = nullptr;
+    DWORD program_id = 0;
+};
+Watch watch;
+
+void CALLBACK on_win_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                           DWORD);
+
+// The program's windows are watched for the events that can end or start its covering: moved or
+// resized (minimising moves it too), shown, hidden or destroyed. The dock's own windows are not:
+// they never cover it, and each of its paints would tell of a move.
+void watch_program_of(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    if (id == GetCurrentProcessId()) id = 0;
+    if (id == watch.program_id && watch.program) return;
+    if (watch.program) UnhookWinEvent(watch.program);
+    watch.program_id = id;
+    watch.program = id ? SetWinEventHook(EVENT_OBJECT_DESTROY, EVENT_OBJECT_LOCATIONCHANGE, nullptr,
+                                         on_win_event, id, 0, WINEVENT_OUTOFCONTEXT)
+                       : nullptr;
+}
+
+void CALLBACK on_win_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                           DWORD) {
+    if (!watch.dock || object != OBJID_WINDOW || child != CHILDID_SELF || !window) return;
+    if (event == EVENT_SYSTEM_FOREGROUND) {
+        watch_program_of(window);
+    } else if (event != EVENT_OBJECT_DESTROY && event != EVENT_OBJECT_SHOW &&
+               event != EVENT_OBJECT_HIDE && event != EVENT_OBJECT_LOCATIONCHANGE) {
+        return;
+    } else if (GetAncestor(window, GA_ROOT) != window) {
+        return;  // a child window: its top-level window's own events tell what matters
+    }
+    if (watch.check_posted) return;
+    watch.check_posted = PostMessageW(watch.dock, MSG_FULLSCREEN_CHECK, 0, 0) != FALSE;
+}
+
+}  // namespace
+
+void take_fullscreen_check(HWND) {
+    watch.check_posted = false;
+    SlotUse<DockState> use(state_slot());
+    if (!use) {
+        watch.check_missed = true;
+        return;
+    }
+    check_fullscreen(*use);
+}
+
+void ask_again_for_fullscreen_check(HWND dock) {
+    if (!watch.check_missed || watch.check_posted) return;
+    watch.check_missed = false;
+    watch.check_posted = PostMessageW(dock, MSG_FULLSCREEN_CHECK, 0, 0) != FALSE;
+}
+
+FullscreenWatch::FullscreenWatch(HWND dock) {
+    watch.dock = dock;
+    watch.foreground = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                       on_win_event, 0, 0, WINEVENT_OUTOFCONTEXT);
+    if (HWND foreground = GetForegroundWindow()) watch_program_of(foreground);
+    PostMessageW(dock, MSG_FULLSCREEN_CHECK, 0, 0);
+    watch.check_posted = true;
+}
+
+FullscreenWatch::~FullscreenWatch() {
+    if (watch.program) UnhookWinEvent(watch.program);
+    if (watch.foreground) UnhookWinEvent(watch.foreground);
+    watch = Watch{};
 }
 
 }  // namespace brim

@@ -51,6 +51,7 @@ namespace {
 void ask_for_waiting_records(HWND hwnd) {
     if (!worker_results().empty()) PostMessageW(hwnd, MSG_WORKER_RESULT, 0, 0);
     if (!drive_reports().empty()) PostMessageW(hwnd, MSG_DRIVE_REPORT, 0, 0);
+    ask_again_for_fullscreen_check(hwnd);
 }
 
 // ---- The message table ----
@@ -160,7 +161,8 @@ bool on_setting_change(DockState& s, Call& c) {
     return true;
 }
 
-// The refresh timer: readings due, the end of a flash, and the idle panel closed unless the
+// The refresh timer: readings due, a full-screen program looked for (Wine tells the dock of no
+// other program's foreground change), the end of a flash, and the idle panel closed unless the
 // cursor rests on it.
 bool on_timer(DockState& s, Call& c) {
     if (c.wparam == TIMER_CARD) {
@@ -171,6 +173,7 @@ bool on_timer(DockState& s, Call& c) {
     if (c.wparam != TIMER_REFRESH) return false;
     const std::uint64_t now = GetTickCount64();
     refresh(s, now, false);
+    check_fullscreen(s);
     if (s.flash && now >= s.flash_until_ms) {
         s.flash = false;
         paint(s, true);
@@ -213,18 +216,6 @@ bool on_power(DockState& s, Call& c) {
         set_refresh_timer(s.hwnd, s.panel_open);
     }
     return true;
-}
-
-// Whether the window is the dock's or one of its own: one it owns (the password prompt, a result's
-// message box, a pairing dialog), at any depth, or a menu of the dock's thread.
-bool dock_owns(HWND dock, HWND window) {
-    if (!window) return false;
-    for (HWND w = window; w; w = GetWindow(w, GW_OWNER)) {
-        if (w == dock) return true;
-    }
-    wchar_t class_name[16] = {};
-    return GetWindowThreadProcessId(window, nullptr) == GetWindowThreadProcessId(dock, nullptr) &&
-           GetClassNameW(window, class_name, 16) > 0 && std::wstring_view(class_name) == L"#32768";
 }
 
 // The panel stays open when the foreground went to a window of the dock's own: its prompt's
@@ -284,6 +275,7 @@ const auto& routes() {
         row(MSG_DEACTIVATED, on_deactivated),
         row(MSG_DRIVE_REPORT, on_drive_report),
         row(MSG_SUMMON, takes_state<summon>),
+        row(MSG_FULLSCREEN_CHECK, takes_window<take_fullscreen_check>),
     };
     return table;
 }

@@ -231,6 +231,7 @@ TEST(Dock, ContextMenuItemsIdsAndMarks) {
         text("Always on top", 2, false),
         text("Start with Windows", 3, true),
         text("Notify when critical", 8, true),
+        text("Hide over full-screen programs", 9, true),
         sep,
         text("Exit", 4),
     };
@@ -242,11 +243,13 @@ TEST(Dock, ContextMenuItemsIdsAndMarks) {
     s.pinned = false;
     s.topmost = true;
     s.flow = Flow::column;
+    s.hide_fullscreen = false;
     const auto other = context_menu(entries, s, false);
     EXPECT_FALSE(other[8].checked);
     EXPECT_TRUE(other[9].checked);
     EXPECT_FALSE(other[10].checked);
     EXPECT_TRUE(other[11].checked);
+    EXPECT_FALSE(other[12].checked);
     s.notify = false;
     EXPECT_FALSE(context_menu(entries, s, false)[11].checked);
     EXPECT_TRUE(other[3].children[0].checked);

@@ -43,6 +43,10 @@ struct Make {
         s.topmost = false;
         return *this;
     }
+    Make& not_hiding_over_fullscreen() {
+        s.hide_fullscreen = false;
+        return *this;
+    }
     Make& flow(Flow f) {
         s.flow = f;
         return *this;
@@ -126,6 +130,14 @@ const ParseCase parse_cases[] = {
      Make().hidden({"fan0", "drive1"})},
     {"a later empty hidden clears the list", "hidden=cpu\nhidden=\n", Settings{}},
     {"only commas", "hidden=,,\n", Settings{}},
+    // hide_fullscreen: on unless exactly 0, like topmost
+    {"hide_fullscreen=0 turns it off", "hide_fullscreen=0\n", Make().not_hiding_over_fullscreen()},
+    {"hide_fullscreen=1 keeps it on", "hide_fullscreen=1\n", Settings{}},
+    {"an unknown hide_fullscreen keeps it on", "hide_fullscreen=no\n", Settings{}},
+    {"a later hide_fullscreen line wins", "hide_fullscreen=0\nhide_fullscreen=1\n", Settings{}},
+    {"hide_fullscreen among the other keys",
+     "x=4\ny=5\npinned=1\ntopmost=1\nflow=ltr\nhidden=cpu\nhide_fullscreen= 0\n",
+     Make().at(4, 5).pinned().flow(Flow::row_ltr).hidden({"cpu"}).not_hiding_over_fullscreen()},
     // line shapes
     {"split at the first equals sign", "hidden=a=b,c\npinned=1=1\n", Make().hidden({"a=b", "c"})},
     {"a coordinate with a second equals sign", "x==5\ny=1\n", Settings{}},
@@ -165,9 +177,16 @@ TEST(SettingsText, WrittenFormIsExact) {
              return s;
          }(),
          "pinned=0\ntopmost=1\nflow=ltr\nhidden=\n"},
-        // Notifications on are the default and not written; off is written last.
+        // Notifications on are the default and not written; off is written after the described
+        // keys.
         {Make().at(3, 4).hidden({"cpu"}).quiet(),
          "x=3\ny=4\npinned=0\ntopmost=1\nflow=vertical\nhidden=cpu\nnotify=0\n"},
+        // Hiding over full-screen programs is written after every other key, and only when off.
+        {Make().at(1, 2).hidden({"cpu"}).not_hiding_over_fullscreen(),
+         "x=1\ny=2\npinned=0\ntopmost=1\nflow=vertical\nhidden=cpu\nhide_fullscreen=0\n"},
+        // Both off: notify first, then hide_fullscreen.
+        {Make().quiet().not_hiding_over_fullscreen(),
+         "pinned=0\ntopmost=1\nflow=vertical\nhidden=\nnotify=0\nhide_fullscreen=0\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(render_settings(c.s), c.text);

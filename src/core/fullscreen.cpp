@@ -1,0 +1,26 @@
+// The full-screen rule: a program's window that covers the monitor hides the dock.
+#include "core/fullscreen.hpp"
+
+namespace brim {
+
+bool is_shell_class(std::string_view class_name) {
+    constexpr std::string_view shell_classes[] = {"#32769", "Progman", "WorkerW", "Shell_TrayWnd",
+                                                  "Shell_SecondaryTrayWnd"};
+    for (const std::string_view shell : shell_classes) {
+        if (class_name == shell) return true;
+    }
+    return false;
+}
+
+bool rect_covers(const Rect& r, const Rect& monitor) {
+    if (monitor.right <= monitor.left || monitor.bottom <= monitor.top) return false;
+    return r.left <= monitor.left && r.top <= monitor.top && r.right >= monitor.right &&
+           r.bottom >= monitor.bottom;
+}
+
+bool covers_monitor(const ForegroundWindow& window, const Rect& monitor) {
+    return window.kind == WindowKind::program && window.visible && !window.minimised &&
+           !window.maximised_with_caption && rect_covers(window.rect, monitor);
+}
+
+}  // namespace brim

@@ -1,0 +1,42 @@
+// Whether the foreground window is a full-screen program over the dock's monitor: the rule the
+// dock hides by, over what the shell reads of that window.
+#pragma once
+
+#include <string_view>
+
+#include "core/geometry.hpp"
+
+namespace brim {
+
+// What the dock is to make of the foreground window.
+enum class WindowKind {
+    program,  // any other window
+    shell,    // the desktop, the taskbar or the shell's desktop windows
+    own       // one of the dock's own windows
+};
+
+// The foreground window as the shell reads it: its rectangle in screen pixels and its state.
+struct ForegroundWindow {
+    Rect rect;
+    WindowKind kind = WindowKind::program;
+    bool visible = true;
+    bool minimised = false;
+    // Maximised with a caption: a window that fills a work area that happens to be the whole
+    // monitor is still a window, not a full-screen program.
+    bool maximised_with_caption = false;
+};
+
+// The window classes of the desktop and the shell: the desktop window, the shell's desktop
+// windows and the taskbars.
+bool is_shell_class(std::string_view class_name);
+
+// Whether a window's rectangle covers the whole of a (non-empty) monitor rectangle: the part of the
+// rule that needs nothing but the rectangle, so that the shell reads the rest only then.
+bool rect_covers(const Rect& window, const Rect& monitor);
+
+// True when the window is a program that covers the whole monitor rectangle (a window larger
+// than the monitor covers it too); the desktop, the shell, the dock's own windows, a hidden or
+// minimised window and a maximised captioned window never do.
+bool covers_monitor(const ForegroundWindow& window, const Rect& monitor);
+
+}  // namespace brim
