@@ -14,6 +14,7 @@
 #include "support/allocations.hpp"
 #include "core/bluetooth.hpp"
 #include "core/messages.hpp"
+#include "core/prompt.hpp"
 #include "core/refresh.hpp"
 #include "core/wifi.hpp"
 #include "core/worker.hpp"
@@ -301,6 +302,126 @@ TEST(QuickJobs, AScanThatEndsWhileAMenuIsOpenOpensItsMenuAfterThatMenuCloses) {
         EXPECT_FALSE(s.wifi_busy) << "the scan ended";
         EXPECT_TRUE(worker_results().empty());
     }
+}
+
+// The deactivations the dock takes on this thread, each with the window that had the foreground
+// as it was taken, seen by a hook on the thread's queue while this lives.
+struct Deactivations {
+    static inline HWND dock = nullptr;
+    static inline std::vector<HWND> foreground;
+    HHOOK hook = nullptr;
+
+    static LRESULT CALLBACK taken(int code, WPARAM removed, LPARAM lparam) {
+        const MSG* msg = reinterpret_cast<const MSG*>(lparam);
+        if (code >= 0 && removed == PM_REMOVE && msg->message == MSG_DEACTIVATED &&
+            msg->hwnd == dock)
+            foreground.push_back(GetForegroundWindow());
+        return CallNextHookEx(nullptr, code, removed, lparam);
+    }
+    explicit Deactivations(HWND window) {
+        dock = window;
+        foreground.clear();
+        hook = SetWindowsHookExW(WH_GETMESSAGE, taken, nullptr, GetCurrentThreadId());
+    }
+    ~Deactivations() { UnhookWindowsHookEx(hook); }
+    Deactivations(const Deactivations&) = delete;
+    Deactivations& operator=(const Deactivations&) = delete;
+};
+
+// This process's visible window of the class; none when it shows none now.
+HWND shown_window_of(const wchar_t* class_name) {
+    return visible_window_of(class_name, GetCurrentProcessId());
+}
+
+const std::wstring prompt_class = wide(prompt_class_name);
+
+// The panel open and not pinned, a password network chosen from the menu a scan brought: the
+// prompt takes the foreground while the dock is not yet busy, which deactivates the dock. The
+// panel stays open through the prompt, the connection (busy on the Wi-Fi button) and its result
+// (the flash and the failure's box, both of the dock's own), which are drawn on it.
+TEST(QuickJobs, AnUnpinnedPanelStaysOpenThroughThePromptAndTheConnection) {
+    LocalDock dock(at(900, 500), L"quickjobs");
+    ASSERT_NE(dock.hwnd, nullptr);
+    dock.open_panel();
+    DockState& s = dock.state();
+    ASSERT_TRUE(s.panel_open);
+    ASSERT_FALSE(s.settings.pinned);
+    const Deactivations deactivations(dock.hwnd);
+    const HeldThreads threads;  // the connection waits until the test lets it run
+
+    WorkerResult scanned{result_kind::wifi_list, {}, result_source::wifi, {}, {}};
+    const std::string ssid = "Flat 3";
+    scanned.wifi_list.networks.push_back({ssid,
+                                          {ssid.begin(), ssid.end()},
+                                          std::nullopt,
+                                          52,
+                                          dot11::auth_rsna_psk,
+                                          dot11::cipher_ccmp,
+                                          false});
+    HWND prompt = nullptr;
+    bool prompt_in_front = false;
+    std::atomic<bool> done = false;
+    std::thread user([&] {
+        // The network is the menu's second line, after its header.
+        if (eventually(5000, [] { return shown_window_of(L"#32768") != nullptr; })) {
+            for (const UINT vk : {VK_HOME, VK_DOWN, VK_RETURN}) {
+                PostMessageW(dock.hwnd, WM_KEYDOWN, vk, 0);
+                PostMessageW(dock.hwnd, WM_KEYUP, vk, 0xC0000000);
+            }
+        }
+        if (eventually(5000, [&] {
+                return (prompt = shown_window_of(prompt_class.c_str())) != nullptr;
+            })) {
+            prompt_in_front = eventually(3000, [&] { return GetForegroundWindow() == prompt; });
+            for (const wchar_t u : std::wstring(L"correct horse"))
+                PostMessageW(GetDlgItem(prompt, prompt_id::passphrase), WM_CHAR, u, 1);
+            PostMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(prompt, IDOK)));
+        }
+        // Whatever is still open is closed, so that the dock's thread goes on.
+        eventually(5000, [&] {
+            if (!shown_window_of(L"#32768") && !shown_window_of(prompt_class.c_str())) return true;
+            PostMessageW(dock.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+            if (HWND p = shown_window_of(prompt_class.c_str()))
+                PostMessageW(p, WM_COMMAND, IDCANCEL, 0);
+            Sleep(100);
+            return false;
+        });
+        done = true;
+    });
+    post_worker_result(dock.hwnd, std::make_unique<WorkerResult>(scanned));
+    pump_until(30000, [&] { return done.load(); });
+    user.join();
+    ASSERT_NE(prompt, nullptr) << "the network's line opens the prompt";
+    EXPECT_TRUE(prompt_in_front) << "the prompt takes the foreground";
+    EXPECT_NE(std::find(Deactivations::foreground.begin(), Deactivations::foreground.end(), prompt),
+              Deactivations::foreground.end())
+        << "the dock was deactivated while the prompt was in front";
+    const UniqueHandle worker(HeldThreads::own);
+    ASSERT_TRUE(worker) << "Connect began the connection";
+    EXPECT_TRUE(s.panel_open) << "the panel is open while the connection runs";
+    EXPECT_TRUE(s.wifi_busy);
+    EXPECT_EQ(s.busy_button, DockButton::wifi) << "with the busy ring on its button";
+
+    // Wine's own library has no interface: the connection fails, and its box is read and closed.
+    bool box_shown = false;
+    done = false;
+    std::thread reader([&] {
+        HWND box = nullptr;
+        box_shown =
+            eventually(10000, [&] { return (box = shown_window_of(L"#32770")) != nullptr; });
+        if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+        eventually(5000, [] { return shown_window_of(L"#32770") == nullptr; });
+        done = true;
+    });
+    ResumeThread(worker.get());
+    pump_until(20000, [&] { return done.load(); });
+    reader.join();
+    EXPECT_TRUE(box_shown) << "the failure is explained in a box";
+    EXPECT_TRUE(s.panel_open) << "the panel is open for the result";
+    EXPECT_TRUE(s.flash);
+    EXPECT_EQ(s.flash_button, DockButton::wifi);
+    EXPECT_EQ(s.flash_color, flash_failure_colour);
 }
 
 }  // namespace
