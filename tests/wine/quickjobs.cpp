@@ -214,6 +214,14 @@ std::wstring first_text(HMENU menu) {
     return text;
 }
 
+// The texts of the quick menu's entries, as the dock last built them.
+std::vector<std::string> entry_texts() {
+    std::vector<std::string> texts;
+    for (const MenuEntry& entry : menu_entries())
+        texts.push_back(entry.text);
+    return texts;
+}
+
 // A scan that ends while another of the dock's menus is open waits for that menu to close: two
 // menus never show at once (the second would be built inside the first one's loop, and a quick
 // menu's entries are one list), and the scan's menu then opens with its own entries.
@@ -296,9 +304,8 @@ TEST(QuickJobs, AScanThatEndsWhileAMenuIsOpenOpensItsMenuAfterThatMenuCloses) {
         EXPECT_TRUE(waited) << "the scan's list waits in the mailbox while the menu is open";
         EXPECT_NE(first_menu, L"Wi-Fi networks");
         EXPECT_EQ(scan_menu, L"Wi-Fi networks") << "the scan's menu opens once that menu closes";
-        ASSERT_EQ(menu_entries().size(), 2u);
-        EXPECT_EQ(menu_entries()[0].text, "Home  80% \xC2\xB7 open");
-        EXPECT_EQ(menu_entries()[1].text, "Cafe  80% \xC2\xB7 open");
+        EXPECT_EQ(entry_texts(),
+                  (std::vector<std::string>{"Home  80% \xC2\xB7 open", "Cafe  80% \xC2\xB7 open"}));
         EXPECT_FALSE(s.wifi_busy) << "the scan ended";
         EXPECT_TRUE(worker_results().empty());
     }
@@ -501,14 +508,12 @@ TEST(QuickJobs, AScanThatEndsWhileThePromptOrABoxIsOpenOpensItsMenuAfterItCloses
         pump_until(30000, [&] { return done.load(); });
         user.join();
 
-        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown);
         EXPECT_FALSE(menu_inside) << "no menu opens while it is open";
         EXPECT_TRUE(waited) << "the scan's list waits in the mailbox";
         EXPECT_EQ(scan_menu, L"Paired devices") << "the scan's menu opens once it closes";
         EXPECT_EQ(most_menus, 1u) << "one menu at a time";
-        ASSERT_EQ(menu_entries().size(), 2u);
-        EXPECT_EQ(menu_entries()[0].text, "Headset");
-        EXPECT_EQ(menu_entries()[1].text, "Pair Mouse");
+        EXPECT_EQ(entry_texts(), (std::vector<std::string>{"Headset", "Pair Mouse"}));
         EXPECT_FALSE(s.bluetooth_busy) << "the scan ended";
         EXPECT_TRUE(worker_results().empty());
     }
