@@ -48,6 +48,7 @@ TEST(Startup, TwoStartsAtOnceLeaveOneDockAndItOpens) {
     // one that ends is the second.
     AppDataFolder appdata;
     ASSERT_TRUE(appdata.write_ini("pinned=1\n"));  // the summoned panel stays open to be seen
+    ASSERT_TRUE(no_dock_running());
     auto one = start_dock_program(appdata.path);
     auto other = start_dock_program(appdata.path);
     ASSERT_TRUE(one && other);

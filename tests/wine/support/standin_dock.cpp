@@ -56,6 +56,7 @@ StandinDock::~StandinDock() {
 
 bool StandinDock::launch(const Environment& variables) {
     if (!copied_) return launch_failed("the dock or its stand-in library was not copied");
+    if (!no_dock_running()) return launch_failed("another dock still runs");
     Environment environment{{L"APPDATA", folder}};
     environment.insert(environment.end(), variables.begin(), variables.end());
     auto p = start(folder + L"\\brimlight.exe", L"", environment);
