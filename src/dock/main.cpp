@@ -21,12 +21,20 @@ namespace brim {
 namespace {
 
 // How long a second start waits for the first one's window: the first may hold the mutex but still
-// be starting up (reading its settings, opening its readers).
-constexpr ULONGLONG summon_wait_ms = 2000;
+// be starting up (reading its settings, opening its readers), which on a busy machine, as at logon,
+// takes seconds. The wait ends at once when the window shows or the first start has ended.
+constexpr ULONGLONG summon_wait_ms = 10000;
 constexpr DWORD summon_retry_ms = 50;
 
-// A second start brings the running dock to the cursor's monitor and ends.
-void summon_running_dock() {
+// Whether a dock still holds the single-instance mutex (this process holds no handle of it).
+bool first_start_runs() {
+    const UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, wide(single_instance_mutex).c_str()));
+    return static_cast<bool>(mutex);
+}
+
+// A second start brings the running dock to the cursor's monitor and ends. With first_known, the
+// mutex was seen and the wait ends as soon as no dock holds it any more.
+void summon_running_dock(bool first_known) {
     const std::wstring class_name = wide(window_class_name);
     const ULONGLONG until = GetTickCount64() + summon_wait_ms;
     for (;;) {
@@ -35,7 +43,7 @@ void summon_running_dock() {
             PostMessageW(running, MSG_SUMMON, 0, 0);
             return;
         }
-        if (GetTickCount64() >= until) return;
+        if (GetTickCount64() >= until || (first_known && !first_start_runs())) return;
         Sleep(summon_retry_ms);
     }
 }
@@ -60,7 +68,9 @@ void run_message_loop() {
 void run_dock(HINSTANCE instance, bool show_card) {
     UniqueHandle mutex(CreateMutexW(nullptr, FALSE, wide(single_instance_mutex).c_str()));
     if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) {
-        summon_running_dock();
+        const bool first_known = static_cast<bool>(mutex);
+        mutex.reset();  // so that the mutex goes when the first start ends
+        summon_running_dock(first_known);
         return;
     }
 

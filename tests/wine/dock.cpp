@@ -3,6 +3,8 @@
 // and registers read back. Screenshots of the main faces are kept in dock-artefacts/.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/dock.hpp"
 #include "png/png.hpp"
 #include "core/layout.hpp"
@@ -247,6 +249,20 @@ bool menu_closed(const RunningDock& dock) {
            dock_caught_up(dock.hwnd);
 }
 
+// Chooses a command's item from a context menu opened for it until the choice shows its effect
+// (the dock has run the command by the time its menu has gone). Under load, Wine now and then
+// ends the menu after its loop has begun taking messages but before the keys reach it (seen in
+// 2 of 10 runs on one shared core): the choice then did nothing, and it is made again, at most
+// three times. A dock whose command never takes effect still fails.
+bool choose_until(const RunningDock& dock, std::uint32_t id, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!open_context_menu(dock) || !choose(dock, id)) return false;
+        menu_closed(dock);  // false for the Exit command: the dock has gone
+        if (done()) return true;
+    }
+    return false;
+}
+
 TEST(DockMenu, ShowsItsItemsAndDismissingItChangesNothing) {
     RunningDock dock("x=900\ny=500\nhidden=ram\n");
     ASSERT_NE(dock.hwnd, nullptr);
@@ -266,20 +282,15 @@ TEST(DockMenu, ShowsItsItemsAndDismissingItChangesNothing) {
 TEST(DockMenu, PinAndAlwaysOnTopFollowAtOnce) {
     RunningDock dock("x=900\ny=500\n");
     ASSERT_NE(dock.hwnd, nullptr);
-    ASSERT_NE(open_context_menu(dock), nullptr);
-    ASSERT_TRUE(choose(dock, command::pin));
-    ASSERT_TRUE(menu_closed(dock));
-    EXPECT_TRUE(eventually(2000, [&] { return dock.settings().pinned; }));
+    const auto topmost = [&] { return (dock.ex_style() & WS_EX_TOPMOST) != 0; };
+    ASSERT_TRUE(choose_until(dock, command::pin, [&] { return dock.settings().pinned; }));
+    EXPECT_TRUE(dock.settings().pinned);
 
-    ASSERT_NE(open_context_menu(dock), nullptr);
-    ASSERT_TRUE(choose(dock, command::topmost));
-    ASSERT_TRUE(menu_closed(dock));
-    EXPECT_TRUE(eventually(2000, [&] { return !(dock.ex_style() & WS_EX_TOPMOST); }));
+    ASSERT_TRUE(choose_until(dock, command::topmost, [&] { return !topmost(); }));
+    EXPECT_FALSE(topmost());
     EXPECT_FALSE(dock.settings().topmost);
-    ASSERT_NE(open_context_menu(dock), nullptr);
-    ASSERT_TRUE(choose(dock, command::topmost));
-    ASSERT_TRUE(menu_closed(dock));
-    EXPECT_TRUE(eventually(2000, [&] { return (dock.ex_style() & WS_EX_TOPMOST) != 0; }));
+    ASSERT_TRUE(choose_until(dock, command::topmost, topmost));
+    EXPECT_TRUE(topmost());
     EXPECT_TRUE(dock.settings().topmost);
 }
 
@@ -340,16 +351,11 @@ TEST(DockMenu, StartWithWindowsWritesAndRemovesTheRunValue) {
             return std::nullopt;
         return std::wstring(data);
     };
-    ASSERT_NE(open_context_menu(dock), nullptr);
-    ASSERT_TRUE(choose(dock, command::autostart));
-    ASSERT_TRUE(menu_closed(dock));
-    EXPECT_TRUE(eventually(2000, [&] { return value().has_value(); }));
+    ASSERT_TRUE(choose_until(dock, command::autostart, [&] { return value().has_value(); }));
     EXPECT_EQ(value(), L"\"" + program_path(L"brimlight.exe") + L"\"");
 
-    ASSERT_NE(open_context_menu(dock), nullptr);
-    ASSERT_TRUE(choose(dock, command::autostart));
-    ASSERT_TRUE(menu_closed(dock));
-    EXPECT_TRUE(eventually(2000, [&] { return !value().has_value(); }));
+    ASSERT_TRUE(choose_until(dock, command::autostart, [&] { return !value().has_value(); }));
+    EXPECT_FALSE(value().has_value());
 }
 
 TEST(DockMenu, ExitWritesTheSettingsAndEndsWithZero) {
@@ -357,9 +363,9 @@ TEST(DockMenu, ExitWritesTheSettingsAndEndsWithZero) {
     ASSERT_NE(dock.hwnd, nullptr);
     dock.click_handle();
     ASSERT_TRUE(eventually(3000, [&] { return dock.open(); }));
-    ASSERT_NE(open_context_menu(dock), nullptr);
-    ASSERT_TRUE(choose(dock, command::exit));
-    EXPECT_EQ(dock.started.process.wait(5000), std::optional<DWORD>(0));
+    ASSERT_TRUE(choose_until(dock, command::exit,
+                             [&] { return dock.started.process.wait(dock_wait_ms).has_value(); }));
+    EXPECT_EQ(dock.started.process.wait(0), std::optional<DWORD>(0));
     EXPECT_EQ(read_file(dock.ini_path()),
               "x=900\ny=500\npinned=0\ntopmost=1\nflow=vertical\nhidden=ram,ram\n");
 }

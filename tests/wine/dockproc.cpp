@@ -234,19 +234,68 @@ TEST(DockProc, OpeningSetsTheTwoSecondTimerAndMakesTheDockActivatable) {
     EXPECT_LE(ticks[1] - ticks[0], 6000u);
 }
 
+// A window that takes the foreground from the dock: of a class, owned by a window, made on this
+// thread or on a thread of its own that runs its messages while it lives.
+class Taker {
+public:
+    Taker(const wchar_t* class_name, HWND owner, bool own_thread) {
+        if (!own_thread) {
+            hwnd_ = make(class_name, owner);
+            return;
+        }
+        std::atomic<bool> made = false;
+        thread_ = std::thread([&, class_name, owner] {
+            hwnd_ = make(class_name, owner);
+            thread_id_ = GetCurrentThreadId();
+            made = true;
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+                DispatchMessageW(&msg);
+            DestroyWindow(hwnd_);
+        });
+        eventually(5000, [&] { return made.load(); });
+    }
+    ~Taker() {
+        if (!thread_.joinable()) {
+            DestroyWindow(hwnd_);
+            return;
+        }
+        PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    Taker(const Taker&) = delete;
+    Taker& operator=(const Taker&) = delete;
+    HWND hwnd() const { return hwnd_; }
+
+private:
+    static HWND make(const wchar_t* class_name, HWND owner) {
+        return CreateWindowExW(0, class_name, L"other", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
+                               owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    HWND hwnd_ = nullptr;
+    DWORD thread_id_ = 0;
+    std::thread thread_;
+};
+
 TEST(DockProc, ADeactivationClosesTheOpenPanelUnlessPinnedBusyOrToTheDocksOwnWindow) {
+    constexpr wchar_t plain[] = L"STATIC", menu[] = L"#32768";  // a popup menu's window class
     const struct {
         const char* name;
         bool pinned;
         bool busy;
         int owners;  // how far the dock is up the owner chain of the window that takes over
+        const wchar_t* taker;  // that window's class
+        bool other_thread;     // made on a thread other than the dock's
         bool stays_open;
     } cases[] = {
-        {"another window took over", false, false, 0, false},
-        {"pinned", true, false, 0, true},
-        {"a job is running", false, true, 0, true},
-        {"a window the dock owns (its prompt, a box) took over", false, false, 1, true},
-        {"a window owned by one of the dock's took over", false, false, 2, true},
+        {"another window took over", false, false, 0, plain, false, false},
+        {"pinned", true, false, 0, plain, false, true},
+        {"a job is running", false, true, 0, plain, false, true},
+        {"a window the dock owns (its prompt, a box) took over", false, false, 1, plain, false,
+         true},
+        {"a window owned by one of the dock's took over", false, false, 2, plain, false, true},
+        {"a menu of the dock's thread took over", false, false, 0, menu, false, true},
+        {"a menu of another thread took over", false, false, 0, menu, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,14 +313,12 @@ TEST(DockProc, ADeactivationClosesTheOpenPanelUnlessPinnedBusyOrToTheDocksOwnWin
                                      nullptr, GetModuleHandleW(nullptr), nullptr);
             owner = middle;
         }
-        HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50,
-                                     owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(other, nullptr);
-        SetForegroundWindow(other);
-        ASSERT_TRUE(eventually(2000, [&] { return GetForegroundWindow() == other; }));
+        const Taker other(c.taker, owner, c.other_thread);
+        ASSERT_NE(other.hwnd(), nullptr);
+        SetForegroundWindow(other.hwnd());
+        ASSERT_TRUE(eventually(2000, [&] { return GetForegroundWindow() == other.hwnd(); }));
         SendMessageW(dock.hwnd, MSG_DEACTIVATED, 0, 0);
         EXPECT_EQ(dock.state().panel_open, c.stays_open);
-        DestroyWindow(other);
         if (middle) DestroyWindow(middle);
     }
 }

@@ -14,6 +14,7 @@
 #include "support/allocations.hpp"
 #include "core/bluetooth.hpp"
 #include "core/messages.hpp"
+#include "core/prompt.hpp"
 #include "core/refresh.hpp"
 #include "core/wifi.hpp"
 #include "core/worker.hpp"
@@ -213,6 +214,14 @@ std::wstring first_text(HMENU menu) {
     return text;
 }
 
+// The texts of the quick menu's entries, as the dock last built them.
+std::vector<std::string> entry_texts() {
+    std::vector<std::string> texts;
+    for (const MenuEntry& entry : menu_entries())
+        texts.push_back(entry.text);
+    return texts;
+}
+
 // A scan that ends while another of the dock's menus is open waits for that menu to close: two
 // menus never show at once (the second would be built inside the first one's loop, and a quick
 // menu's entries are one list), and the scan's menu then opens with its own entries.
@@ -295,10 +304,217 @@ TEST(QuickJobs, AScanThatEndsWhileAMenuIsOpenOpensItsMenuAfterThatMenuCloses) {
         EXPECT_TRUE(waited) << "the scan's list waits in the mailbox while the menu is open";
         EXPECT_NE(first_menu, L"Wi-Fi networks");
         EXPECT_EQ(scan_menu, L"Wi-Fi networks") << "the scan's menu opens once that menu closes";
-        ASSERT_EQ(menu_entries().size(), 2u);
-        EXPECT_EQ(menu_entries()[0].text, "Home  80% \xC2\xB7 open");
-        EXPECT_EQ(menu_entries()[1].text, "Cafe  80% \xC2\xB7 open");
+        EXPECT_EQ(entry_texts(),
+                  (std::vector<std::string>{"Home  80% \xC2\xB7 open", "Cafe  80% \xC2\xB7 open"}));
         EXPECT_FALSE(s.wifi_busy) << "the scan ended";
+        EXPECT_TRUE(worker_results().empty());
+    }
+}
+
+// The deactivations the dock takes on this thread, each with the window that had the foreground
+// as it was taken, seen by a hook on the thread's queue while this lives.
+struct Deactivations {
+    static inline HWND dock = nullptr;
+    static inline std::vector<HWND> foreground;
+    HHOOK hook = nullptr;
+
+    static LRESULT CALLBACK taken(int code, WPARAM removed, LPARAM lparam) {
+        const MSG* msg = reinterpret_cast<const MSG*>(lparam);
+        if (code >= 0 && removed == PM_REMOVE && msg->message == MSG_DEACTIVATED &&
+            msg->hwnd == dock)
+            foreground.push_back(GetForegroundWindow());
+        return CallNextHookEx(nullptr, code, removed, lparam);
+    }
+    explicit Deactivations(HWND window) {
+        dock = window;
+        foreground.clear();
+        hook = SetWindowsHookExW(WH_GETMESSAGE, taken, nullptr, GetCurrentThreadId());
+    }
+    ~Deactivations() { UnhookWindowsHookEx(hook); }
+    Deactivations(const Deactivations&) = delete;
+    Deactivations& operator=(const Deactivations&) = delete;
+};
+
+// This process's visible window of the class; none when it shows none now.
+HWND shown_window_of(const wchar_t* class_name) {
+    return visible_window_of(class_name, GetCurrentProcessId());
+}
+
+const std::wstring prompt_class = wide(prompt_class_name);
+
+// A scan's list of one network that needs a password, as the Wi-Fi worker hands it over.
+WorkerResult password_network_scanned() {
+    WorkerResult scanned{result_kind::wifi_list, {}, result_source::wifi, {}, {}};
+    const std::string ssid = "Flat 3";
+    scanned.wifi_list.networks.push_back({ssid,
+                                          {ssid.begin(), ssid.end()},
+                                          std::nullopt,
+                                          52,
+                                          dot11::auth_rsna_psk,
+                                          dot11::cipher_ccmp,
+                                          false});
+    return scanned;
+}
+
+// Chooses the second line (after the header) of the menu the dock shows once it shows, with keys:
+// the menu's loop reads the dock thread's queue. False when no menu showed.
+bool choose_second_line(HWND dock) {
+    if (!eventually(5000, [] { return shown_window_of(L"#32768") != nullptr; })) return false;
+    for (const UINT vk : {VK_HOME, VK_DOWN, VK_RETURN}) {
+        PostMessageW(dock, WM_KEYDOWN, vk, 0);
+        PostMessageW(dock, WM_KEYUP, vk, 0xC0000000);
+    }
+    return true;
+}
+
+// Closes whatever of the dock's is still open (menus, the prompt, a box), so that its thread goes
+// on.
+void close_what_shows(HWND dock) {
+    eventually(5000, [&] {
+        const HWND prompt = shown_window_of(prompt_class.c_str());
+        const HWND box = shown_window_of(L"#32770");
+        if (shown_menus().empty() && !prompt && !box) return true;
+        PostMessageW(dock, WM_KEYDOWN, VK_ESCAPE, 0);
+        if (prompt) PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
+        if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+        Sleep(100);
+        return false;
+    });
+}
+
+// The panel open and not pinned, a password network chosen from the menu a scan brought: the
+// prompt takes the foreground while the dock is not yet busy, which deactivates the dock. The
+// panel stays open through the prompt, the connection (busy on the Wi-Fi button) and its result
+// (the flash and the failure's box, both of the dock's own), which are drawn on it.
+TEST(QuickJobs, AnUnpinnedPanelStaysOpenThroughThePromptAndTheConnection) {
+    LocalDock dock(at(900, 500), L"quickjobs");
+    ASSERT_NE(dock.hwnd, nullptr);
+    dock.open_panel();
+    DockState& s = dock.state();
+    ASSERT_TRUE(s.panel_open);
+    ASSERT_FALSE(s.settings.pinned);
+    const Deactivations deactivations(dock.hwnd);
+    const HeldThreads threads;  // the connection waits until the test lets it run
+
+    HWND prompt = nullptr;
+    bool prompt_in_front = false;
+    std::atomic<bool> done = false;
+    std::thread user([&] {
+        choose_second_line(dock.hwnd);
+        if (eventually(5000, [&] {
+                return (prompt = shown_window_of(prompt_class.c_str())) != nullptr;
+            })) {
+            prompt_in_front = eventually(3000, [&] { return GetForegroundWindow() == prompt; });
+            for (const wchar_t u : std::wstring(L"correct horse"))
+                PostMessageW(GetDlgItem(prompt, prompt_id::passphrase), WM_CHAR, u, 1);
+            PostMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(prompt, IDOK)));
+        }
+        close_what_shows(dock.hwnd);
+        done = true;
+    });
+    post_worker_result(dock.hwnd, std::make_unique<WorkerResult>(password_network_scanned()));
+    pump_until(30000, [&] { return done.load(); });
+    user.join();
+    ASSERT_NE(prompt, nullptr) << "the network's line opens the prompt";
+    EXPECT_TRUE(prompt_in_front) << "the prompt takes the foreground";
+    EXPECT_NE(std::find(Deactivations::foreground.begin(), Deactivations::foreground.end(), prompt),
+              Deactivations::foreground.end())
+        << "the dock was deactivated while the prompt was in front";
+    const UniqueHandle worker(HeldThreads::own);
+    ASSERT_TRUE(worker) << "Connect began the connection";
+    EXPECT_TRUE(s.panel_open) << "the panel is open while the connection runs";
+    EXPECT_TRUE(s.wifi_busy);
+    EXPECT_EQ(s.busy_button, DockButton::wifi) << "with the busy ring on its button";
+
+    // Wine's own library has no interface: the connection fails, and its box is read and closed.
+    bool box_shown = false;
+    done = false;
+    std::thread reader([&] {
+        HWND box = nullptr;
+        box_shown =
+            eventually(10000, [&] { return (box = shown_window_of(L"#32770")) != nullptr; });
+        if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+        eventually(5000, [] { return shown_window_of(L"#32770") == nullptr; });
+        done = true;
+    });
+    ResumeThread(worker.get());
+    pump_until(20000, [&] { return done.load(); });
+    reader.join();
+    EXPECT_TRUE(box_shown) << "the failure is explained in a box";
+    EXPECT_TRUE(s.panel_open) << "the panel is open for the result";
+    EXPECT_TRUE(s.flash);
+    EXPECT_EQ(s.flash_button, DockButton::wifi);
+    EXPECT_EQ(s.flash_color, flash_failure_colour);
+}
+
+// A Bluetooth scan that ends while the password prompt or a failure's box is open waits for it to
+// close: no menu opens inside their loops (two quick menus share one list of entries, and the
+// prompt's owner is disabled meanwhile), and the scan's menu then opens with its own entries.
+TEST(QuickJobs, AScanThatEndsWhileThePromptOrABoxIsOpenOpensItsMenuAfterItCloses) {
+    const struct {
+        const char* name;
+        WorkerResult opens;  // the record whose handling opens the window
+        bool through_menu;   // the window opens from the second line of a menu first
+        const wchar_t* window_class;
+        UINT closing_command;
+    } cases[] = {
+        {"the prompt", password_network_scanned(), true, prompt_class.c_str(), IDCANCEL},
+        {"a failure's box", job_result(false, "Could not connect.", result_source::wifi), false,
+         L"#32770", IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDock dock(pinned_at(900, 500), L"quickjobs");
+        ASSERT_NE(dock.hwnd, nullptr);
+        DockState& s = dock.state();
+        s.busy = s.wifi_busy = s.bluetooth_busy = true;
+        s.busy_button = DockButton::wifi;
+        WorkerResult scanned{result_kind::bluetooth_list, {}, result_source::bluetooth, {}, {}};
+        scanned.bluetooth_list.devices = {{"Headset", 0xA1, 0, false, true},
+                                          {"Mouse", 0xB2, 0, false, false}};
+        Marker marker;
+        ASSERT_NE(marker.hwnd, nullptr);
+        Marker::seen = false;
+
+        bool shown = false, menu_inside = false, waited = false;
+        std::size_t most_menus = 0;
+        std::wstring scan_menu;
+        std::atomic<bool> done = false;
+        std::thread user([&] {
+            if (c.through_menu) choose_second_line(dock.hwnd);
+            HWND window = nullptr;
+            shown = eventually(
+                5000, [&] { return (window = shown_window_of(c.window_class)) != nullptr; });
+            // The scan ends as its worker ends it; the marker shows when its message was handled.
+            post_worker_result(dock.hwnd, std::make_unique<WorkerResult>(scanned));
+            PostMessageW(marker.hwnd, WM_APP, 0, 0);
+            eventually(5000, [&] { return Marker::seen.load(); });
+            menu_inside = !shown_menus().empty();
+            waited = !worker_results().empty();
+            if (window) PostMessageW(window, WM_COMMAND, c.closing_command, 0);
+            HWND next = nullptr;
+            eventually(5000, [&] {
+                const std::vector<HWND> menus = shown_menus();
+                most_menus = std::max(most_menus, menus.size());
+                if (!menus.empty()) next = menus.front();
+                return next != nullptr;
+            });
+            if (next) scan_menu = first_text(menu_of(next));
+            close_what_shows(dock.hwnd);
+            done = true;
+        });
+        post_worker_result(dock.hwnd, std::make_unique<WorkerResult>(c.opens));
+        pump_until(30000, [&] { return done.load(); });
+        user.join();
+
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(menu_inside) << "no menu opens while it is open";
+        EXPECT_TRUE(waited) << "the scan's list waits in the mailbox";
+        EXPECT_EQ(scan_menu, L"Paired devices") << "the scan's menu opens once it closes";
+        EXPECT_EQ(most_menus, 1u) << "one menu at a time";
+        EXPECT_EQ(entry_texts(), (std::vector<std::string>{"Headset", "Pair Mouse"}));
+        EXPECT_FALSE(s.bluetooth_busy) << "the scan ended";
         EXPECT_TRUE(worker_results().empty());
     }
 }

@@ -43,14 +43,25 @@ TEST(Startup, FirstStartCreatesTheTopmostDockWindowAndASecondStartOnlySummonsIt)
 
 TEST(Startup, TwoStartsAtOnceLeaveOneDockAndItOpens) {
     // The second start finds the first one's mutex before the first has its window: it waits for
-    // the window and summons it rather than ending without a word.
+    // the window and summons it rather than ending without a word. Which of the two takes the
+    // mutex is the system's choice (the second may well reach it first on a busy machine): the
+    // one that ends is the second.
     AppDataFolder appdata;
     ASSERT_TRUE(appdata.write_ini("pinned=1\n"));  // the summoned panel stays open to be seen
-    auto first = start_dock_program(appdata.path);
-    auto second = start_dock_program(appdata.path);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(second->wait(dock_wait_ms), std::optional<DWORD>(0));
-    const HWND hwnd = wait_for_window(dock_class(), first->pid, dock_wait_ms);
+    ASSERT_TRUE(no_dock_running());
+    auto one = start_dock_program(appdata.path);
+    auto other = start_dock_program(appdata.path);
+    ASSERT_TRUE(one && other);
+    const Process* second = nullptr;
+    eventually(dock_wait_ms, [&] {
+        if (one->wait(0)) second = &*one;
+        if (other->wait(0)) second = &*other;
+        return second != nullptr;
+    });
+    ASSERT_NE(second, nullptr) << "one of the two starts ends";
+    EXPECT_EQ(second->wait(0), std::optional<DWORD>(0));
+    const Process& first = second == &*one ? *other : *one;
+    const HWND hwnd = wait_for_window(dock_class(), first.pid, dock_wait_ms);
     ASSERT_NE(hwnd, nullptr);
     EXPECT_EQ(windows_of_class(dock_class()).size(), 1u);
     EXPECT_TRUE(eventually(dock_wait_ms, [&] {
@@ -59,7 +70,7 @@ TEST(Startup, TwoStartsAtOnceLeaveOneDockAndItOpens) {
         return r.right - r.left > 48 || r.bottom - r.top > 48;
     })) << "the second start summoned the first dock, which opened its panel";
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    EXPECT_EQ(first->wait(dock_wait_ms), std::optional<DWORD>(0));
+    EXPECT_EQ(first.wait(dock_wait_ms), std::optional<DWORD>(0));
 }
 
 TEST(Startup, OnlyTheExactProbeSwitchSelectsTheReport) {

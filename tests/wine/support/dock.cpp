@@ -61,8 +61,17 @@ std::optional<DWORD> DockProcess::close() const {
     return process.wait(dock_wait_ms);
 }
 
+bool no_dock_running(DWORD ms) {
+    const std::wstring name = wide(single_instance_mutex);
+    return eventually(ms, [&] {
+        const UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()));
+        return !mutex;
+    });
+}
+
 DockProcess start_dock(const std::wstring& appdata, const std::wstring& arguments) {
     DockProcess dock;
+    no_dock_running();
     auto started = start_dock_program(appdata, arguments);
     if (!started) return dock;
     dock.process = std::move(*started);

@@ -64,8 +64,12 @@ struct DockProcess {
     std::optional<DWORD> close() const;
 };
 
-// Starts the dock and waits until its window is shown: the first paint gives the window its real
-// size and place, and start-up shows it after that.
+// Waits up to ms until no dock holds the single-instance mutex. A dock an earlier test left behind,
+// or one still ending, holds it; a dock started meanwhile takes itself for a second start and ends.
+bool no_dock_running(DWORD ms = dock_wait_ms);
+
+// Starts the dock, once no other runs, and waits until its window is shown: the first paint gives
+// the window its real size and place, and start-up shows it after that.
 DockProcess start_dock(const std::wstring& appdata, const std::wstring& arguments = {});
 
 // Waits until the dock has finished the handler it runs now: a message sent to its thread is

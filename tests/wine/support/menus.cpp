@@ -40,8 +40,14 @@ MenuReader::MenuReader(HWND owner) : owner_(owner) {
             }
             return window != nullptr;
         });
-        if (window) {
-            Sleep(200);
+        // The menu is read once its loop runs on the owner's thread: a sent message is answered
+        // there only while the loop takes messages, and the Escape after it then reaches the loop.
+        const DWORD thread = window ? GetWindowThreadProcessId(window, nullptr) : 0;
+        if (window && eventually(5000, [&] {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
+                return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMENUMODE);
+            })) {
             DWORD_PTR handle = 0;
             SendMessageTimeoutW(window, menu_get_hmenu, 0, 0, SMTO_NORMAL, 2000, &handle);
             menu_.items = items_of(reinterpret_cast<HMENU>(handle));

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include "core/layout.hpp"
 #include "support/dock.hpp"
 #include "support/files.hpp"
@@ -53,15 +55,32 @@ StandinDock::~StandinDock() {
 }
 
 bool StandinDock::launch(const Environment& variables) {
-    if (!copied_) return false;
+    if (!copied_) return launch_failed("the dock or its stand-in library was not copied");
+    if (!no_dock_running()) return launch_failed("another dock still runs");
     Environment environment{{L"APPDATA", folder}};
     environment.insert(environment.end(), variables.begin(), variables.end());
-    if (auto p = start(folder + L"\\brimlight.exe", L"", environment)) {
-        process = std::move(*p);
-        hwnd = wait_for_window(dock_class(), process.pid, dock_wait_ms);
+    auto p = start(folder + L"\\brimlight.exe", L"", environment);
+    if (!p) return launch_failed("brimlight.exe did not start");
+    process = std::move(*p);
+    hwnd = wait_for_window(dock_class(), process.pid, dock_wait_ms);
+    if (!hwnd) {
+        // A dock that ends at once with 0 found another one's mutex; c0000135 is a missing library.
+        const std::optional<DWORD> code = process.wait(0);
+        if (!code) return launch_failed("no window: the dock still runs without one");
+        char text[64];
+        std::snprintf(text, sizeof text, "no window: the dock ended with %lX",
+                      static_cast<unsigned long>(*code));
+        return launch_failed(text);
     }
-    if (!hwnd) return false;
-    return eventually(dock_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; });
+    if (!eventually(dock_wait_ms, [&] { return IsWindowVisible(hwnd) && width() > 1; }))
+        return launch_failed("the dock's window was not shown");
+    return true;
+}
+
+bool StandinDock::launch_failed(const char* why) const {
+    // Into the test's output, beside the failure that follows.
+    std::fprintf(stderr, "stand-in dock in %s: %s\n", narrow(folder).c_str(), why);
+    return false;
 }
 
 void StandinDock::write_scenario(const std::string& scenario) const {

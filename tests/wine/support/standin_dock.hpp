@@ -53,7 +53,7 @@ struct StandinDock {
     StandinDock& operator=(const StandinDock&) = delete;
 
     // Starts the copied dock with its folder as %APPDATA% and these variables besides; true once
-    // its window is shown.
+    // its window is shown. A launch that fails says why on standard error.
     bool launch(const Environment& variables);
 
     std::wstring scenario_path() const { return folder + L"\\scenario.txt"; }
@@ -85,6 +85,9 @@ struct StandinDock {
     POINT button(DockButton which) const;
 
 private:
+    // Says why the launch failed, on standard error; false.
+    bool launch_failed(const char* why) const;
+
     std::wstring log_file_;
     bool copied_ = false;
 };
