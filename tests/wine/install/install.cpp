@@ -325,6 +325,12 @@ bool has_run_value(HKEY root) {
                         RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+// The value that records the Start menu shortcut for the installer, under the installing user.
+bool has_shortcut_marker() {
+    return RegGetValueW(HKEY_CURRENT_USER, L"Software\\Brimlight\\Installer", L"StartMenuShortcut",
+                        RRF_RT_REG_DWORD, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
 std::optional<std::wstring> file_version(const std::wstring& path) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
@@ -413,6 +419,7 @@ protected:
         const auto target = shortcut_target(shortcuts.front());
         ASSERT_TRUE(target) << narrow(shortcuts.front());
         EXPECT_EQ(lower(*target), lower(install_folder_ + L"\\brimlight.exe"));
+        EXPECT_TRUE(has_shortcut_marker()) << "the shortcut's key path is written";
 
         EXPECT_FALSE(has_run_value(HKEY_CURRENT_USER))
             << "starting with Windows is the user's call";
@@ -434,6 +441,7 @@ protected:
         })) << "no one serves the pipe any more";
         EXPECT_EQ(folder_names(install_folder_), std::nullopt) << "the install folder is gone";
         EXPECT_EQ(dock_shortcuts(), std::vector<std::wstring>{});
+        EXPECT_FALSE(has_shortcut_marker()) << "the shortcut's key path goes with it";
         expect_settings_kept();
     }
 
