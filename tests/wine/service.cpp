@@ -435,6 +435,25 @@ TEST(CpuTempServiceConsole, WithoutTheExactOnceSwitchItEndsSilentlyWithZero) {
     }
 }
 
+TEST(CpuTempServiceConsole, ItsManifestRunsItAsInvokerOnWindows10) {
+    const UniqueModule program(
+        LoadLibraryExW(program_path(L"brimlight_cpu_temp.exe").c_str(), nullptr,
+                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(program);
+    // CREATEPROCESS_MANIFEST_RESOURCE_ID, the one the loader applies when the process starts.
+    HRSRC info = FindResourceW(program.get(), MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_TRUE(info);
+    HGLOBAL loaded = LoadResource(program.get(), info);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    ASSERT_TRUE(bytes);
+    const std::string_view manifest(static_cast<const char*>(bytes),
+                                    SizeofResource(program.get(), info));
+    for (const std::string_view part : {std::string_view("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"),
+                                        std::string_view("level=\"asInvoker\"")}) {
+        EXPECT_NE(manifest.find(part), std::string_view::npos) << part;
+    }
+}
+
 // The service's pipe wrapped so that the test sees every wait of the loop and its result.
 struct WatchedPipe {
     ServicePipe& pipe;

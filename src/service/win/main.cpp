@@ -30,6 +30,9 @@ void write_standard_output(const std::string& text) {
 }  // namespace
 
 int wmain() {
+    // Libraries that are not KnownDLLs come from the system directory only, never from the
+    // program's folder or the current one.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const auto args = brim::split_command_line(brim::as_u16(GetCommandLineW()));
     if (brim::has_exact_argument(args, brim::once_switch)) {
         write_standard_output(brim::run_once(GetTickCount64()));
