@@ -1,10 +1,12 @@
 # Installs the Debian packages that building and testing need, skipping what is already there.
 # Sourced by tools/test and tools/run, which call ensure_brim_packages, and by tools/release, which
 # calls ensure_release_packages. wixl builds the installer (the install test builds one too), and
-# msitools writes what wixl cannot into it and lets the install test read its tables.
+# msitools writes what wixl cannot into it and lets the install test read its tables; osslsigncode
+# signs the release (openssl makes the signing test's certificate).
 brim_packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev clang clang-format
-               g++-mingw-w64-x86-64-posix wine64 xvfb xauth x11-utils imagemagick wixl msitools)
-brim_release_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wixl msitools)
+               g++-mingw-w64-x86-64-posix wine64 xvfb xauth x11-utils imagemagick wixl msitools
+               osslsigncode openssl)
+brim_release_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wixl msitools osslsigncode)
 
 ensure_packages() {
   local missing=() p
