@@ -370,7 +370,10 @@ TEST(CpuTempService, WhenAnotherProcessHoldsTheNameTheServiceStopsInsteadOfServi
     EXPECT_TRUE(wait_for_service_state(SERVICE_STOPPED));
     const auto status = service_status();
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->dwWin32ExitCode, DWORD{NO_ERROR});
+    // A failure of its own, which the service manager's failure actions retry. It also writes an
+    // event-log entry saying why; Wine's event log keeps nothing to read back.
+    EXPECT_EQ(status->dwWin32ExitCode, DWORD{ERROR_SERVICE_SPECIFIC_ERROR});
+    EXPECT_EQ(status->dwServiceSpecificExitCode, DWORD{exit_pipe_name_taken});
 
     // A client still lands on the squatter's pipe: the service opened none.
     {
