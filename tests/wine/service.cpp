@@ -438,6 +438,22 @@ TEST(CpuTempServiceConsole, WithoutTheExactOnceSwitchItEndsSilentlyWithZero) {
     }
 }
 
+TEST(CpuTempServiceConsole, ConfigureWritesTheRegisteredServiceOrSaysItIsMissing) {
+    const std::wstring exe = program_path(L"brimlight_cpu_temp.exe");
+    remove_service();
+    ConsoleRun run = run_console(exe, L"--configure");
+    EXPECT_EQ(run.code, std::optional<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+    EXPECT_EQ(run.output, "");
+
+    // Registered: every setting is written or, where Wine's service manager does not know its
+    // kind, passed over (tests/wine/install reads them back where they are kept).
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    run = run_console(exe, L"--configure");
+    EXPECT_EQ(run.code, std::optional<DWORD>(0));
+    EXPECT_EQ(run.output, "");
+}
+
 TEST(CpuTempServiceConsole, ItsManifestRunsItAsInvokerOnWindows10) {
     const UniqueModule program(
         LoadLibraryExW(program_path(L"brimlight_cpu_temp.exe").c_str(), nullptr,

@@ -1,10 +1,13 @@
 // Entry of brimlight_cpu_temp.exe, the CPU temperature service: "--once" prints one reading and
-// ends; otherwise the program runs under the service control manager and, started any other way,
-// ends at once and silently. The exit code is 0 in every mode.
+// ends; "--configure" (run by the installer) writes the registered service's restart, privilege
+// and SID settings and ends with 0 or the system's error; otherwise the program runs under the
+// service control manager and, started any other way, ends at once and silently. The exit code is
+// 0 in every mode but "--configure".
 #include <windows.h>
 
 #include <string>
 
+#include "service/win/configure.hpp"
 #include "service/win/host.hpp"
 #include "service/serve.hpp"
 #include "core/cmdline.hpp"
@@ -38,6 +41,8 @@ int wmain() {
         write_standard_output(brim::run_once(GetTickCount64()));
         return 0;
     }
+    if (brim::has_exact_argument(args, brim::configure_switch))
+        return static_cast<int>(brim::configure_service());
     brim::run_service_dispatcher();
     return 0;
 }
