@@ -704,6 +704,51 @@ TEST(ServiceDevice, ModulesAreReadBesideTheProgramYetWithoutTheDriverNoneOpens) 
     EXPECT_FALSE(pawnio_execute(ModuleId{}, "ioctl_read_msr", msr, result));
 }
 
+TEST(ServiceDevice, AModuleFolderIsTakenOnlyWhenNoOneButAdministratorsCanChangeIt) {
+    // Owners and access lists as the system builds them, read as the service reads a folder's.
+    const struct {
+        const wchar_t* sddl;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", std::nullopt},
+        {L"O:SYD:P(D;OICI;FA;;;BU)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", std::nullopt},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;CIIO;GA;;;BU)(A;OICIIO;GA;;;CO)", std::nullopt},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;AU)", "Authenticated Users may change it"},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;;0x2;;;S-1-5-21-1-2-3-1001)",
+         "S-1-5-21-1-2-3-1001 may change it"},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OIIO;GW;;;WD)", "Everyone may change the files in it"},
+        {L"O:BUD:P(A;OICI;FA;;;SY)", "it is owned by Users, who may change who can write it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(narrow(c.sddl));
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1,
+                                                                         &descriptor, nullptr));
+        const UniqueLocal owned(descriptor);
+        EXPECT_EQ(access_refusal(descriptor), c.refusal);
+    }
+    // No access list at all (which Wine's SDDL reader does not make from "D:NO_ACCESS_CONTROL").
+    SECURITY_DESCRIPTOR open_to_all{};
+    BYTE administrators[SECURITY_MAX_SID_SIZE] = {};
+    DWORD sid_size = sizeof administrators;
+    ASSERT_TRUE(
+        CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sid_size));
+    ASSERT_TRUE(InitializeSecurityDescriptor(&open_to_all, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorOwner(&open_to_all, administrators, FALSE));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&open_to_all, TRUE, nullptr, FALSE));
+    EXPECT_EQ(access_refusal(&open_to_all),
+              std::optional<std::string>("it has no access list, so everyone may change it"));
+
+    // Wine makes every folder the user's own, an account that is none of the system's
+    // administrator accounts, and keeps no access list that is set on one.
+    const std::wstring folder = fresh_folder(L"service-module-folder");
+    const auto refusal = folder_refusal(folder);
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->starts_with("it is owned by S-1-5-21-")) << *refusal;
+    EXPECT_EQ(folder_refusal(folder + L"\\missing"),
+              std::optional<std::string>("its access list cannot be read (error 2)"));
+}
+
 TEST(ServiceDevice, TheClockThatTimesBiosCallsSeesFarLessThanAMillisecond) {
     // A clock with millisecond steps or coarser never moves by less than 1000 us at once.
     std::uint64_t step = 0;

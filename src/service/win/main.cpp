@@ -9,6 +9,7 @@
 
 #include "service/win/configure.hpp"
 #include "service/win/host.hpp"
+#include "service/win/pawnio_device.hpp"
 #include "service/serve.hpp"
 #include "core/cmdline.hpp"
 #include "core/names.hpp"
@@ -38,7 +39,8 @@ int wmain() {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const auto args = brim::split_command_line(brim::as_u16(GetCommandLineW()));
     if (brim::has_exact_argument(args, brim::once_switch)) {
-        write_standard_output(brim::run_once(GetTickCount64()));
+        const auto refused = brim::module_folder_once_line();
+        write_standard_output(refused ? *refused + "\n" : brim::run_once(GetTickCount64()));
         return 0;
     }
     if (brim::has_exact_argument(args, brim::configure_switch))
