@@ -11,6 +11,7 @@ namespace brim {
 namespace {
 
 constexpr DWORD restart_delay_ms = 5000;
+constexpr DWORD old_service_poll_ms = 50;
 constexpr DWORD failure_reset_s = 24 * 60 * 60;
 
 // What the service uses: the global ISA bus mutex it may create. Changing notifications (the
@@ -61,6 +62,34 @@ DWORD configure_service() {
     SERVICE_SID_INFO sid{SERVICE_SID_TYPE_UNRESTRICTED};
     const DWORD sid_error = change(service.get(), SERVICE_CONFIG_SERVICE_SID_INFO, &sid);
     return first_error == ERROR_SUCCESS ? sid_error : first_error;
+}
+
+DWORD await_old_service(DWORD limit_ms) {
+    const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return GetLastError();
+    const std::wstring name = wide(cpu_temp_service_name);
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        {
+            // Our own handle would keep a deleted registration alive, so it is closed between
+            // looks.
+            const UniqueService service(OpenServiceW(manager.get(), name.c_str(),
+                                                     SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS));
+            if (!service) return ERROR_SUCCESS;
+            SERVICE_STATUS status{};
+            const bool stopping = QueryServiceStatus(service.get(), &status) &&
+                                  status.dwCurrentState == SERVICE_STOP_PENDING;
+            // A change of nothing is refused only while the service is marked for deletion.
+            const bool deleted =
+                !ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                      SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr) &&
+                GetLastError() == ERROR_SERVICE_MARKED_FOR_DELETE;
+            if (!stopping && !deleted) return ERROR_SUCCESS;
+        }
+        if (GetTickCount64() - start >= limit_ms) return ERROR_TIMEOUT;
+        Sleep(old_service_poll_ms);
+    }
 }
 
 }  // namespace brim

@@ -1,6 +1,7 @@
 // Entry of brimlight_cpu_temp.exe, the CPU temperature service: "--once" prints one reading and
 // ends; "--configure" (run by the installer) writes the registered service's restart, privilege
-// and SID settings and ends with 0 or the system's error; otherwise the program runs under the
+// and SID settings and ends with 0 or the system's error; "--await-old-service" (run by the
+// installer too) waits until a service it stopped has ended; otherwise the program runs under the
 // service control manager and, started any other way, ends at once and silently. The exit code is
 // 0 in every mode but "--configure".
 #include <windows.h>
@@ -16,6 +17,9 @@
 #include "win/win32.hpp"
 
 namespace {
+
+// How long the installer waits for the service it stopped to end.
+constexpr DWORD await_old_service_limit_ms = 60000;
 
 void write_standard_output(const std::string& text) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -45,6 +49,11 @@ int wmain() {
     }
     if (brim::has_exact_argument(args, brim::configure_switch))
         return static_cast<int>(brim::configure_service());
+    // A service that does not end in time is left to the installer's registration to report.
+    if (brim::has_exact_argument(args, brim::await_old_service_switch)) {
+        brim::await_old_service(await_old_service_limit_ms);
+        return 0;
+    }
     brim::run_service_dispatcher();
     return 0;
 }
