@@ -1,10 +1,13 @@
 # Installs the Debian packages that building and testing need, skipping what is already there.
 # Sourced by tools/test and tools/run, which call ensure_brim_packages, and by tools/release, which
-# calls ensure_release_packages. wixl builds the installer (the install test builds one too);
-# python3 writes the Wine prefixes' test glyph font.
+# calls ensure_release_packages. wixl builds the installer (the install test builds one too), and
+# msitools writes what wixl cannot into it and lets the install test read its tables; osslsigncode
+# signs the release (openssl makes the signing test's certificate); python3 writes the Wine
+# prefixes' test glyph font.
 brim_packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev clang clang-format
-               g++-mingw-w64-x86-64-posix wine64 xvfb xauth x11-utils imagemagick wixl python3)
-brim_release_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wixl)
+               g++-mingw-w64-x86-64-posix wine64 xvfb xauth x11-utils imagemagick wixl msitools
+               osslsigncode openssl python3)
+brim_release_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wixl msitools osslsigncode)
 
 ensure_packages() {
   local missing=() p

@@ -81,6 +81,11 @@ void serve(Pipe& pipe, Hardware& hardware, const std::atomic<bool>& stop) {
     }
 }
 
+// The service-specific exit codes the service stops with (under ERROR_SERVICE_SPECIFIC_ERROR),
+// each a failure that the service manager's failure actions retry.
+inline constexpr std::uint32_t exit_pipe_name_taken = 1;  // another program owns the pipe's name
+inline constexpr std::uint32_t exit_pipe_failed = 2;      // the pipe could not be made otherwise
+
 inline constexpr char pawnio_unavailable_line[] =
     "PawnIO unavailable (driver not installed, not admin, module missing, or an unsupported CPU: "
     "Intel or AMD Zen only)";

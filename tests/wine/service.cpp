@@ -370,7 +370,10 @@ TEST(CpuTempService, WhenAnotherProcessHoldsTheNameTheServiceStopsInsteadOfServi
     EXPECT_TRUE(wait_for_service_state(SERVICE_STOPPED));
     const auto status = service_status();
     ASSERT_TRUE(status);
-    EXPECT_EQ(status->dwWin32ExitCode, DWORD{NO_ERROR});
+    // A failure of its own, which the service manager's failure actions retry. It also writes an
+    // event-log entry saying why; Wine's event log keeps nothing to read back.
+    EXPECT_EQ(status->dwWin32ExitCode, DWORD{ERROR_SERVICE_SPECIFIC_ERROR});
+    EXPECT_EQ(status->dwServiceSpecificExitCode, DWORD{exit_pipe_name_taken});
 
     // A client still lands on the squatter's pipe: the service opened none.
     {
@@ -432,6 +435,41 @@ TEST(CpuTempServiceConsole, WithoutTheExactOnceSwitchItEndsSilentlyWithZero) {
         const ConsoleRun run = run_console(exe, arguments);
         EXPECT_EQ(run.code, std::optional<DWORD>(0));
         EXPECT_EQ(run.output, "");
+    }
+}
+
+TEST(CpuTempServiceConsole, ConfigureWritesTheRegisteredServiceOrSaysItIsMissing) {
+    const std::wstring exe = program_path(L"brimlight_cpu_temp.exe");
+    remove_service();
+    ConsoleRun run = run_console(exe, L"--configure");
+    EXPECT_EQ(run.code, std::optional<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+    EXPECT_EQ(run.output, "");
+
+    // Registered: every setting is written or, where Wine's service manager does not know its
+    // kind, passed over (tests/wine/install reads them back where they are kept).
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    run = run_console(exe, L"--configure");
+    EXPECT_EQ(run.code, std::optional<DWORD>(0));
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(CpuTempServiceConsole, ItsManifestRunsItAsInvokerOnWindows10) {
+    const UniqueModule program(
+        LoadLibraryExW(program_path(L"brimlight_cpu_temp.exe").c_str(), nullptr,
+                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(program);
+    // CREATEPROCESS_MANIFEST_RESOURCE_ID, the one the loader applies when the process starts.
+    HRSRC info = FindResourceW(program.get(), MAKEINTRESOURCEW(1), RT_MANIFEST);
+    ASSERT_TRUE(info);
+    HGLOBAL loaded = LoadResource(program.get(), info);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    ASSERT_TRUE(bytes);
+    const std::string_view manifest(static_cast<const char*>(bytes),
+                                    SizeofResource(program.get(), info));
+    for (const std::string_view part : {std::string_view("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"),
+                                        std::string_view("level=\"asInvoker\"")}) {
+        EXPECT_NE(manifest.find(part), std::string_view::npos) << part;
     }
 }
 
@@ -664,6 +702,51 @@ TEST(ServiceDevice, ModulesAreReadBesideTheProgramYetWithoutTheDriverNoneOpens) 
     std::uint64_t result[1] = {};
     const std::uint64_t msr[] = {0x1A2};
     EXPECT_FALSE(pawnio_execute(ModuleId{}, "ioctl_read_msr", msr, result));
+}
+
+TEST(ServiceDevice, AModuleFolderIsTakenOnlyWhenNoOneButAdministratorsCanChangeIt) {
+    // Owners and access lists as the system builds them, read as the service reads a folder's.
+    const struct {
+        const wchar_t* sddl;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", std::nullopt},
+        {L"O:SYD:P(D;OICI;FA;;;BU)(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)", std::nullopt},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;CIIO;GA;;;BU)(A;OICIIO;GA;;;CO)", std::nullopt},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;AU)", "Authenticated Users may change it"},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;;0x2;;;S-1-5-21-1-2-3-1001)",
+         "S-1-5-21-1-2-3-1001 may change it"},
+        {L"O:BAD:P(A;OICI;FA;;;SY)(A;OIIO;GW;;;WD)", "Everyone may change the files in it"},
+        {L"O:BUD:P(A;OICI;FA;;;SY)", "it is owned by Users, who may change who can write it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(narrow(c.sddl));
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1,
+                                                                         &descriptor, nullptr));
+        const UniqueLocal owned(descriptor);
+        EXPECT_EQ(access_refusal(descriptor), c.refusal);
+    }
+    // No access list at all (which Wine's SDDL reader does not make from "D:NO_ACCESS_CONTROL").
+    SECURITY_DESCRIPTOR open_to_all{};
+    BYTE administrators[SECURITY_MAX_SID_SIZE] = {};
+    DWORD sid_size = sizeof administrators;
+    ASSERT_TRUE(
+        CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sid_size));
+    ASSERT_TRUE(InitializeSecurityDescriptor(&open_to_all, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorOwner(&open_to_all, administrators, FALSE));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&open_to_all, TRUE, nullptr, FALSE));
+    EXPECT_EQ(access_refusal(&open_to_all),
+              std::optional<std::string>("it has no access list, so everyone may change it"));
+
+    // Wine makes every folder the user's own, an account that is none of the system's
+    // administrator accounts, and keeps no access list that is set on one.
+    const std::wstring folder = fresh_folder(L"service-module-folder");
+    const auto refusal = folder_refusal(folder);
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->starts_with("it is owned by S-1-5-21-")) << *refusal;
+    EXPECT_EQ(folder_refusal(folder + L"\\missing"),
+              std::optional<std::string>("its access list cannot be read (error 2)"));
 }
 
 TEST(ServiceDevice, TheClockThatTimesBiosCallsSeesFarLessThanAMillisecond) {

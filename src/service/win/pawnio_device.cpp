@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #if defined(_MSC_VER)
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "service/folder_access.hpp"
 #include "service/pawnio.hpp"
 #include "win/win32.hpp"
 
@@ -66,6 +68,19 @@ std::optional<std::vector<std::uint8_t>> read_whole_file(const std::wstring& pat
     return bytes;
 }
 
+std::string sid_text(PSID sid) {
+    LPWSTR text = nullptr;
+    if (!sid || !ConvertSidToStringSidW(sid, &text)) return "an unknown account";
+    const UniqueLocal owned(text);
+    return narrow(text);
+}
+
+UniqueHandle open_driver() {
+    return owned_file(CreateFileW(pawnio_device, GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+}
+
 HANDLE handle_of(ModuleId module) {
     return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(module));
 }
@@ -78,14 +93,83 @@ std::optional<std::vector<std::uint8_t>> read_module_file(std::string_view modul
     return read_whole_file(*folder + wide(module_file));
 }
 
+std::optional<std::string> access_refusal(PSECURITY_DESCRIPTOR descriptor) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    BOOL present = FALSE, defaulted = FALSE;
+    if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) ||
+        !GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
+        return "its access list cannot be read";
+    AccessList list;
+    list.owner = sid_text(owner);
+    if (present && dacl) {
+        list.entries.emplace();
+        for (DWORD i = 0; i < dacl->AceCount; ++i) {
+            ACE_HEADER* header = nullptr;
+            if (!GetAce(dacl, i, reinterpret_cast<LPVOID*>(&header)))
+                return "its access list cannot be read";
+            AccessEntry entry;
+            entry.flags = header->AceFlags;
+            if (header->AceType == ACCESS_ALLOWED_ACE_TYPE ||
+                header->AceType == ACCESS_DENIED_ACE_TYPE) {
+                // Both kinds share one layout: the header, the rights, then the SID.
+                auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+                entry.allow = header->AceType == ACCESS_ALLOWED_ACE_TYPE;
+                entry.mask = ace->Mask;
+                entry.sid = sid_text(&ace->SidStart);
+            } else {
+                // A kind a folder does not carry (object or conditional entries): taken as
+                // giving everything to an account nobody vouches for.
+                entry.mask = GENERIC_ALL;
+                entry.sid = "an entry of kind " + std::to_string(header->AceType);
+            }
+            list.entries->push_back(std::move(entry));
+        }
+    }
+    return why_not_administrators_only(list);
+}
+
+std::optional<std::string> folder_refusal(const std::wstring& folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = GetNamedSecurityInfoW(
+        folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+        nullptr, nullptr, nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+        return "its access list cannot be read (error " + std::to_string(error) + ")";
+    const UniqueLocal owned(descriptor);
+    return access_refusal(descriptor);
+}
+
+// The running executable's folder without its trailing separator.
+std::optional<std::wstring> module_folder() {
+    auto folder = executable_folder();
+    if (folder && folder->size() > 1) folder->pop_back();
+    return folder;
+}
+
+std::optional<std::string> module_folder_refusal() {
+    const auto folder = module_folder();
+    if (!folder) return "the program's folder is not known";
+    return folder_refusal(*folder);
+}
+
+std::optional<std::string> module_folder_once_line() {
+    if (!open_driver()) return std::nullopt;
+    const auto refusal = module_folder_refusal();
+    if (!refusal) return std::nullopt;
+    return "PawnIO modules not loaded from " + narrow(module_folder().value_or(L"?")) + ": " +
+           *refusal +
+           ". Put brimlight_cpu_temp.exe and the module files in a folder that only "
+           "administrators can change, such as C:\\Program Files\\Brimlight.";
+}
+
 ModuleId pawnio_open(std::string_view module_file) {
+    // The driver runs the module in the kernel: its file is read only from a folder that
+    // nobody but administrators can change.
+    UniqueHandle device = open_driver();
+    if (!device || module_folder_refusal()) return ModuleId{};
     const auto bytes = read_module_file(module_file);
     if (!bytes) return ModuleId{};
-    UniqueHandle device =
-        owned_file(CreateFileW(pawnio_device, GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, 0, nullptr));
-    if (!device) return ModuleId{};
     DWORD returned = 0;
     if (!DeviceIoControl(device.get(), ioctl_load_module, const_cast<std::uint8_t*>(bytes->data()),
                          static_cast<DWORD>(bytes->size()), nullptr, 0, &returned, nullptr))

@@ -39,21 +39,29 @@ void close_reply_timer(PTP_TIMER timer) {
     CloseThreadpoolTimer(timer);
 }
 
-std::optional<ServicePipe> create_service_pipe() {
+std::optional<ServicePipe> create_service_pipe(DWORD* error) {
+    const auto failed = [error] {
+        if (error) *error = GetLastError();
+        return std::nullopt;
+    };
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(pipe_access, SDDL_REVISION_1,
                                                               &descriptor, nullptr))
-        return std::nullopt;
+        return failed();
     const UniqueLocal owned_descriptor(descriptor);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     UniqueHandle pipe = owned_file(CreateNamedPipeW(
         wide(cpu_temp_pipe_name).c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 0, 0,
         &attributes));
-    if (!pipe) return std::nullopt;
+    if (!pipe) return failed();
     ServicePipe served;
     served.handle = std::move(pipe);
     return served;
+}
+
+bool pipe_name_taken(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY;
 }
 
 std::uint32_t ServicePipe::connect() {

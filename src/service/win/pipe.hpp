@@ -34,8 +34,14 @@ struct ServicePipe {
 };
 
 // The first and only instance of the pipe; nothing when the security descriptor cannot be built
-// or the name is already taken (we never serve from a pipe somebody else controls).
-std::optional<ServicePipe> create_service_pipe();
+// or the name is already taken (we never serve from a pipe somebody else controls), and then
+// the system's error in *error when one is asked for.
+std::optional<ServicePipe> create_service_pipe(DWORD* error = nullptr);
+
+// Whether a failed creation's error means that another program already owns the name: an
+// instance of another open mode or of a first instance (access denied), or every instance it
+// allows taken (busy).
+bool pipe_name_taken(DWORD error);
 
 // Connects to the pipe and hangs up at once, which wakes a loop waiting for a client.
 void wake_service_pipe();

@@ -18,6 +18,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service/serve.hpp"
@@ -202,7 +203,23 @@ struct ServiceConfig {
     std::wstring account;
     std::wstring display_name;
     std::wstring description;
+    // Beyond the registration: what the installer has the service program write.
+    DWORD reset_period_s = 0;
+    std::vector<std::pair<SC_ACTION_TYPE, DWORD>> failure_actions;
+    std::optional<BOOL> failure_on_error_stop;
+    std::vector<std::wstring> privileges;
+    std::optional<DWORD> sid_type;
 };
+
+// One QueryServiceConfig2W record, in a buffer of the size the service manager asks for.
+std::vector<BYTE> service_config2(SC_HANDLE service, DWORD level) {
+    DWORD needed = 0;
+    QueryServiceConfig2W(service, level, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    if (needed == 0 || !QueryServiceConfig2W(service, level, buffer.data(), needed, &needed))
+        return {};
+    return buffer;
+}
 
 std::optional<ServiceConfig> service_config(SC_HANDLE service) {
     DWORD needed = 0;
@@ -224,6 +241,31 @@ std::optional<ServiceConfig> service_config(SC_HANDLE service) {
         QueryServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, more.data(), needed, &needed) &&
         description->lpDescription)
         result.description = description->lpDescription;
+
+    const auto failure = service_config2(service, SERVICE_CONFIG_FAILURE_ACTIONS);
+    if (!failure.empty()) {
+        const auto* actions = reinterpret_cast<const SERVICE_FAILURE_ACTIONSW*>(failure.data());
+        result.reset_period_s = actions->dwResetPeriod;
+        for (DWORD i = 0; i < actions->cActions && actions->lpsaActions; ++i)
+            result.failure_actions.emplace_back(actions->lpsaActions[i].Type,
+                                                actions->lpsaActions[i].Delay);
+    }
+    const auto flag = service_config2(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG);
+    if (!flag.empty())
+        result.failure_on_error_stop =
+            reinterpret_cast<const SERVICE_FAILURE_ACTIONS_FLAG*>(flag.data())
+                ->fFailureActionsOnNonCrashFailures;
+    const auto privileges = service_config2(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO);
+    if (!privileges.empty()) {
+        const wchar_t* name =
+            reinterpret_cast<const SERVICE_REQUIRED_PRIVILEGES_INFOW*>(privileges.data())
+                ->pmszRequiredPrivileges;
+        for (; name && *name; name += wcslen(name) + 1)
+            result.privileges.push_back(name);
+    }
+    const auto sid = service_config2(service, SERVICE_CONFIG_SERVICE_SID_INFO);
+    if (!sid.empty())
+        result.sid_type = reinterpret_cast<const SERVICE_SID_INFO*>(sid.data())->dwServiceSidType;
     return result;
 }
 
@@ -325,6 +367,12 @@ bool has_run_value(HKEY root) {
                         RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+// The value that records the Start menu shortcut for the installer, under the installing user.
+bool has_shortcut_marker() {
+    return RegGetValueW(HKEY_CURRENT_USER, L"Software\\Brimlight\\Installer", L"StartMenuShortcut",
+                        RRF_RT_REG_DWORD, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
 std::optional<std::wstring> file_version(const std::wstring& path) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
@@ -338,6 +386,39 @@ std::optional<std::wstring> file_version(const std::wstring& path) {
     return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
            std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
            std::to_wstring(HIWORD(fixed->dwFileVersionLS));
+}
+
+// Which of the settings beyond the registration this service manager keeps: each written to a
+// scratch service with a value of its own and read back; a setting not kept reads back empty.
+ServiceConfig settings_kept() {
+    ServiceConfig kept;
+    const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    if (!manager) return kept;
+    const wchar_t* const name = L"BrimlightSettingsProbe";
+    const UniqueService service(CreateServiceW(
+        manager.get(), name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+        SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, L"C:\\windows\\system32\\notepad.exe", nullptr,
+        nullptr, nullptr, nullptr, nullptr));
+    if (!service) return kept;
+    SC_ACTION restart{SC_ACTION_RESTART, 1000};
+    SERVICE_FAILURE_ACTIONSW failure{60, nullptr, nullptr, 1, &restart};
+    ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &failure);
+    SERVICE_FAILURE_ACTIONS_FLAG flag{TRUE};
+    ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag);
+    wchar_t privileges[] = L"SeCreateGlobalPrivilege\0";
+    SERVICE_REQUIRED_PRIVILEGES_INFOW required{privileges};
+    ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &required);
+    SERVICE_SID_INFO sid{SERVICE_SID_TYPE_UNRESTRICTED};
+    ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_SERVICE_SID_INFO, &sid);
+    if (const auto read = service_config(service.get())) {
+        kept = *read;
+        if (kept.failure_on_error_stop != std::optional<BOOL>(TRUE))
+            kept.failure_on_error_stop = {};
+        if (kept.sid_type != std::optional<DWORD>(SERVICE_SID_TYPE_UNRESTRICTED))
+            kept.sid_type = {};
+    }
+    DeleteService(service.get());
+    return kept;
 }
 
 class Installer : public testing::Test {
@@ -355,6 +436,7 @@ protected:
         install_folder_ = known_folder(FOLDERID_ProgramFiles) + L"\\Brimlight";
         settings_ = known_folder(FOLDERID_RoamingAppData) + L"\\Brimlight\\dock.ini";
         ASSERT_EQ(install_folder_, L"C:\\Program Files\\Brimlight");
+        settings_kept_ = settings_kept();
     }
     void TearDown() override { CoUninitialize(); }
 
@@ -389,6 +471,30 @@ protected:
         EXPECT_EQ(config->display_name, L"Brimlight CPU temperature");
         EXPECT_NE(config->description.find(L"CPU package temperature"), std::wstring::npos)
             << narrow(config->description);
+        // Restarted 5 s after each of two failures in a day, a stop with an error of its own
+        // counting as one; only the privileges it uses; a service SID of its own. Each is read
+        // back where this service manager keeps such a setting at all: Wine's keeps none of
+        // them (it accepts failure actions and drops them, and knows neither the flag, nor the
+        // privileges, nor the SID type), so under Wine only the installer's step itself is
+        // proven, by tests/wine/install/run and CpuTempServiceConsole.Configure*.
+        const ServiceConfig kept = settings_kept_;
+        if (!kept.failure_actions.empty()) {
+            EXPECT_EQ(config->reset_period_s, DWORD{24 * 60 * 60});
+            const std::vector<std::pair<SC_ACTION_TYPE, DWORD>> actions{
+                {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}, {SC_ACTION_NONE, 0}};
+            EXPECT_EQ(config->failure_actions, actions);
+        }
+        if (kept.failure_on_error_stop) {
+            EXPECT_EQ(config->failure_on_error_stop, std::optional<BOOL>(TRUE));
+        }
+        if (!kept.privileges.empty()) {
+            const std::vector<std::wstring> privileges{L"SeCreateGlobalPrivilege",
+                                                       L"SeChangeNotifyPrivilege"};
+            EXPECT_EQ(config->privileges, privileges);
+        }
+        if (kept.sid_type) {
+            EXPECT_EQ(config->sid_type, std::optional<DWORD>(SERVICE_SID_TYPE_UNRESTRICTED));
+        }
 
         std::optional<SERVICE_STATUS_PROCESS> status;
         EXPECT_TRUE(eventually(service_wait_ms, [&] {
@@ -413,6 +519,7 @@ protected:
         const auto target = shortcut_target(shortcuts.front());
         ASSERT_TRUE(target) << narrow(shortcuts.front());
         EXPECT_EQ(lower(*target), lower(install_folder_ + L"\\brimlight.exe"));
+        EXPECT_TRUE(has_shortcut_marker()) << "the shortcut's key path is written";
 
         EXPECT_FALSE(has_run_value(HKEY_CURRENT_USER))
             << "starting with Windows is the user's call";
@@ -434,6 +541,7 @@ protected:
         })) << "no one serves the pipe any more";
         EXPECT_EQ(folder_names(install_folder_), std::nullopt) << "the install folder is gone";
         EXPECT_EQ(dock_shortcuts(), std::vector<std::wstring>{});
+        EXPECT_FALSE(has_shortcut_marker()) << "the shortcut's key path goes with it";
         expect_settings_kept();
     }
 
@@ -452,6 +560,7 @@ protected:
     Package new_;
     std::wstring install_folder_;
     std::wstring settings_;
+    ServiceConfig settings_kept_;
     const std::string settings_text_ = "x=120\r\ny=340\r\npinned=1\r\nhidden=battery\r\n";
 };
 

@@ -1,0 +1,95 @@
+// The service's settings beyond what its registration holds, written through
+// ChangeServiceConfig2W on the registered service.
+#include "service/win/configure.hpp"
+
+#include <string>
+
+#include "core/names.hpp"
+#include "win/win32.hpp"
+
+namespace brim {
+namespace {
+
+constexpr DWORD restart_delay_ms = 5000;
+constexpr DWORD old_service_poll_ms = 50;
+constexpr DWORD failure_reset_s = 24 * 60 * 60;
+
+// What the service uses: the global ISA bus mutex it may create. Changing notifications (the
+// traverse check) is every process's and is kept whatever the list says; it is named so that
+// the list reads complete. The driver's device, the pipe with its access list, the registry and
+// the module files need no privilege.
+constexpr wchar_t required_privileges[] = L"SeCreateGlobalPrivilege\0SeChangeNotifyPrivilege\0";
+
+// Writes one setting; a level the service manager does not know (Windows knows all of these
+// since Vista, Wine's keeps some of them only) is passed over rather than failing the rest.
+DWORD change(SC_HANDLE service, DWORD level, void* info) {
+    if (ChangeServiceConfig2W(service, level, info)) return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    return error == ERROR_INVALID_LEVEL ? DWORD{ERROR_SUCCESS} : error;
+}
+
+}  // namespace
+
+DWORD configure_service() {
+    const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return GetLastError();
+    const std::wstring name = wide(cpu_temp_service_name);
+    // Restart actions need the right to start the service.
+    const UniqueService service(
+        OpenServiceW(manager.get(), name.c_str(), SERVICE_CHANGE_CONFIG | SERVICE_START));
+    if (!service) return GetLastError();
+
+    SC_ACTION actions[] = {{SC_ACTION_RESTART, restart_delay_ms},
+                           {SC_ACTION_RESTART, restart_delay_ms},
+                           {SC_ACTION_NONE, 0}};
+    SERVICE_FAILURE_ACTIONSW failure{};
+    failure.dwResetPeriod = failure_reset_s;
+    failure.cActions = sizeof actions / sizeof actions[0];
+    failure.lpsaActions = actions;
+    DWORD first_error = change(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &failure);
+
+    // A stop with an exit code of its own (the pipe's name taken) is a failure too.
+    SERVICE_FAILURE_ACTIONS_FLAG on_error{TRUE};
+    const DWORD flag_error = change(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &on_error);
+    if (first_error == ERROR_SUCCESS) first_error = flag_error;
+
+    std::wstring privileges(required_privileges, sizeof required_privileges / sizeof(wchar_t));
+    SERVICE_REQUIRED_PRIVILEGES_INFOW required{privileges.data()};
+    const DWORD privileges_error =
+        change(service.get(), SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &required);
+    if (first_error == ERROR_SUCCESS) first_error = privileges_error;
+
+    SERVICE_SID_INFO sid{SERVICE_SID_TYPE_UNRESTRICTED};
+    const DWORD sid_error = change(service.get(), SERVICE_CONFIG_SERVICE_SID_INFO, &sid);
+    return first_error == ERROR_SUCCESS ? sid_error : first_error;
+}
+
+DWORD await_old_service(DWORD limit_ms) {
+    const UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return GetLastError();
+    const std::wstring name = wide(cpu_temp_service_name);
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        {
+            // Our own handle would keep a deleted registration alive, so it is closed between
+            // looks.
+            const UniqueService service(OpenServiceW(manager.get(), name.c_str(),
+                                                     SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS));
+            if (!service) return ERROR_SUCCESS;
+            SERVICE_STATUS status{};
+            const bool stopping = QueryServiceStatus(service.get(), &status) &&
+                                  status.dwCurrentState == SERVICE_STOP_PENDING;
+            // A change of nothing is refused only while the service is marked for deletion.
+            const bool deleted =
+                !ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                      SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr) &&
+                GetLastError() == ERROR_SERVICE_MARKED_FOR_DELETE;
+            if (!stopping && !deleted) return ERROR_SUCCESS;
+        }
+        if (GetTickCount64() - start >= limit_ms) return ERROR_TIMEOUT;
+        Sleep(old_service_poll_ms);
+    }
+}
+
+}  // namespace brim
