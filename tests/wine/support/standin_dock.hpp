@@ -38,9 +38,29 @@ struct NativeBthprops {
     NativeBthprops& operator=(const NativeBthprops&) = delete;
 };
 
-// The real dock started from a folder of its own, beside a stand-in library copied there, with its
-// handle at (900, 500) and pinned, so that Wine's focus changes never close its panel. The
-// stand-in answers from scenario.txt in the folder and logs its calls to the log file named.
+// While it lives, a stand-in library of tests/standin/ (by its file name) lies in the prefix's
+// system directory, the one place the dock loads it from, in place of Wine's file of that name,
+// which is kept aside and put back afterwards (also when a failed test left the stand-in there).
+// A program takes it only where the library is named native; every other one still gets Wine's
+// own. Each stand-in reads its scenario from a file named in the environment of the program that
+// loads it, so one copy serves every test.
+class SystemStandin {
+public:
+    explicit SystemStandin(std::wstring_view library);
+    ~SystemStandin();
+    SystemStandin(const SystemStandin&) = delete;
+    SystemStandin& operator=(const SystemStandin&) = delete;
+    bool placed() const { return placed_; }
+
+private:
+    std::wstring path_, aside_;
+    bool placed_ = false;
+};
+
+// The real dock started from a folder of its own, with a stand-in library in the system directory
+// (SystemStandin), its handle at (900, 500) and pinned, so that Wine's focus changes never close
+// its panel. The stand-in answers from scenario.txt in the folder and logs its calls to the log
+// file named.
 struct StandinDock {
     std::wstring folder;
     Process process;
@@ -86,6 +106,7 @@ struct StandinDock {
 
 private:
     std::wstring log_file_;
+    SystemStandin standin_;
     bool copied_ = false;
 };
 
