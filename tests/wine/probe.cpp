@@ -101,10 +101,8 @@ TEST(Probe, TheStandInLibrariesAnswersShowInTheirLines) {
     const std::wstring folder = fresh_folder(L"probe-standins");
     const std::wstring exe = folder + L"\\brimlight.exe";
     ASSERT_TRUE(CopyFileW(program_path(L"brimlight.exe").c_str(), exe.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(program_path(L"..\\standin\\wlanapi.dll").c_str(),
-                          (folder + L"\\wlanapi.dll").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(program_path(L"..\\standin\\bthprops.cpl").c_str(),
-                          (folder + L"\\bthprops.cpl").c_str(), FALSE));
+    const SystemStandin wlanapi(L"wlanapi.dll"), bthprops(L"bthprops.cpl");
+    ASSERT_TRUE(wlanapi.placed() && bthprops.placed());
     const NativeBthprops native;
     const PlacedFile nvml(program_path(L"standin\\nvml.dll"), system_folder() + L"\\nvml.dll");
     ASSERT_TRUE(nvml.placed);
