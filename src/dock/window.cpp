@@ -208,6 +208,17 @@ bool on_power(DockState& s, Call& c) {
     return true;
 }
 
+// The session ends (wParam TRUE): Windows may end the process as soon as this returns, so the
+// settings are saved here and the window is destroyed at once, as on a close (its WM_DESTROY
+// removes the tray icon and ends the message loop). A session end that was called off (FALSE)
+// changes nothing.
+bool on_end_session(DockState& s, Call& c) {
+    if (!c.wparam) return true;
+    save_settings(s.settings);
+    DestroyWindow(s.hwnd);
+    return true;
+}
+
 // Whether the window is the dock's or one of its own: one it owns (the password prompt, a result's
 // message box, a pairing dialog), at any depth, or a menu of the dock's thread.
 bool dock_owns(HWND dock, HWND window) {
@@ -266,6 +277,7 @@ const auto& routes() {
         row(WM_CAPTURECHANGED, on_capture_changed),
         row(WM_CANCELMODE, on_cancel_mode),
         row(WM_POWERBROADCAST, on_power, TRUE),
+        row(WM_ENDSESSION, on_end_session),
         row(MSG_DEACTIVATED, on_deactivated),
         row(MSG_DRIVE_REPORT, on_drive_report),
         row(MSG_SUMMON, takes_state<summon>),
