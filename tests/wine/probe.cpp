@@ -1,5 +1,5 @@
 // The real brimlight.exe --probe under Wine, its standard output in a file: without the CPU
-// temperature service and with the real one, beside the stand-in GPU, Wi-Fi and Bluetooth
+// temperature service and with the real one, with the stand-in GPU, Wi-Fi and Bluetooth
 // libraries (whose answers show in the report as they gave them), and beside a running dock,
 // which it must leave alone.
 #include "support/probe_report.hpp"

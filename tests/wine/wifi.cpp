@@ -1,5 +1,5 @@
 // The Wi-Fi menu, the password prompt and the connect and scan workers under Wine. The real dock
-// runs in a folder of its own beside the stand-in wlanapi.dll, which answers from a scenario this
+// runs in a folder of its own against the stand-in wlanapi.dll, which answers from a scenario this
 // file writes and logs every call; the test reads back the log, the dock's windows and its pixels.
 // The menu's own items are read in this process, where the menu handles can be seen, with Wine's
 // own wlanapi (which has no interface) and with a scanned list handed over as a worker would.
@@ -65,7 +65,7 @@ const std::string five_networks =
     network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
 enum Line { header = 1, home, neighbour, cafe, flat, office, scan, network_list };
 
-// The real dock started from a folder of its own with the stand-in WLAN library beside it, its
+// The real dock started from a folder of its own with the stand-in WLAN library in place, its
 // panel open (pinned, so that Wine's focus changes do not close it).
 struct WifiDock : StandinDock {
     explicit WifiDock(const std::string& scenario)

@@ -1,4 +1,5 @@
-// The real dock started beside a stand-in system library, for the Wine tests.
+// A stand-in system library in the system directory, and the real dock started with it, for the
+// Wine tests.
 #include "support/standin_dock.hpp"
 
 #include <windows.h>

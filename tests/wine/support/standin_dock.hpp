@@ -1,7 +1,7 @@
-// The real dock started from a folder of its own beside a stand-in system library (one of
+// The real dock started from a folder of its own against a stand-in system library (one of
 // tests/standin/), for the Wine tests of the quick menus: the stand-in's scenario and call log, the
-// dock's windows, buttons and message box, and making Wine load the stand-in bthprops.cpl beside
-// brimlight.exe.
+// dock's windows, buttons and message box, placing a stand-in in the system directory, and making
+// Wine take the stand-in bthprops.cpl for brimlight.exe.
 #pragma once
 
 #include <windows.h>
@@ -27,10 +27,10 @@ std::string log_field(const std::string& line, const std::string& key);
 std::string network_line(std::string_view ssid, std::uint32_t flags, std::uint32_t quality,
                          std::uint32_t auth, std::uint32_t cipher, std::string_view profile = {});
 
-// While it lives, Wine takes a bthprops.cpl beside brimlight.exe before its own. Wine reads the
-// order from the prefix's registry (or from the environment Wine itself was started with), not
-// from the environment a process is given. Any other dock has none beside it and still gets
-// Wine's, also when a failed test left the value behind.
+// While it lives, Wine takes a native bthprops.cpl (the stand-in in the system directory) for
+// brimlight.exe before its own. Wine reads the order from the prefix's registry (or from the
+// environment Wine itself was started with), not from the environment a process is given. Other
+// programs still get Wine's.
 struct NativeBthprops {
     NativeBthprops();
     ~NativeBthprops();
