@@ -51,5 +51,46 @@ TEST(SystemLibraries, FilesOfTheirNamesBesideTheDockAreNeverLoaded) {
         << run.report;
 }
 
+// A file of the system directory moved aside for one test, and put back after it.
+class MovedAside {
+public:
+    explicit MovedAside(const std::wstring& file) {
+        wchar_t system[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+        path_ = std::wstring(system, n) + L"\\" + file;
+        moved_ = MoveFileW(path_.c_str(), (path_ + L".aside").c_str()) != FALSE;
+    }
+    ~MovedAside() {
+        if (moved_) MoveFileW((path_ + L".aside").c_str(), path_.c_str());
+    }
+    MovedAside(const MovedAside&) = delete;
+    MovedAside& operator=(const MovedAside&) = delete;
+    bool moved() const { return moved_; }
+
+private:
+    std::wstring path_;
+    bool moved_ = false;
+};
+
+// Without the libraries (no file in the system directory and named native only, so that Wine
+// takes its own neither) the dock still starts and runs; the readers they serve have nothing.
+// Wine's own system libraries have loaded iphlpapi before the dock asks for it, so its absence
+// cannot be shown here.
+TEST(SystemLibraries, MissingOnesLeaveOnlyTheirReadingsOut) {
+    const MovedAside wlanapi(L"wlanapi.dll"), pdh(L"pdh.dll");
+    ASSERT_TRUE(wlanapi.moved() && pdh.moved());
+    const std::wstring folder = fresh_folder(L"nolibraries");
+    const std::wstring exe = folder + L"\\brimlight.exe";
+    ASSERT_TRUE(CopyFileW(program_path(L"brimlight.exe").c_str(), exe.c_str(), FALSE));
+    const ProbeRun run =
+        run_probe(exe, {{L"APPDATA", folder},
+                        {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d;wlanapi,pdh=n"}});
+    ASSERT_EQ(run.exit_code, std::optional<DWORD>(0)) << run.report;
+    EXPECT_EQ(report_fault(run.report), std::nullopt) << run.report;
+    EXPECT_EQ(lines_starting(run.report, "wifi"),
+              std::vector<std::string>{"wifi=Wi-Fi is off or this PC has no Wi-Fi adapter."});
+    EXPECT_EQ(lines_starting(run.report, "gpu3d_pct="), std::vector<std::string>{"gpu3d_pct=None"});
+}
+
 }  // namespace
 }  // namespace brim::test
