@@ -85,8 +85,7 @@ std::optional<double> adl_temperature(const AdlLibrary& adl, const GpuCalls& cal
 // nvml.dll from the system directory, else from the NVSMI folder of the driver's tools.
 void* load_nvml(const GpuCalls& calls) {
     if (void* library = calls.load_system_library("nvml.dll")) return library;
-    std::optional<std::string> program_files = calls.environment("ProgramW6432");
-    if (!program_files) program_files = calls.environment("ProgramFiles");
+    const std::optional<std::string> program_files = calls.program_files();
     if (!program_files) return nullptr;
     return calls.load_library_at(*program_files + "\\NVIDIA Corporation\\NVSMI\\nvml.dll");
 }

@@ -72,10 +72,12 @@ inline constexpr std::size_t pmlog_fan_speed = 14;        // revolutions per min
 struct GpuCalls {
     // A library by file name from the system directory only; null when it is not there.
     std::function<void*(std::string_view file)> load_system_library;
-    // A library by full path; null when it cannot be loaded.
+    // A library by full path (its own imports from its folder or the system directory); null
+    // when it cannot be loaded.
     std::function<void*(std::string_view path)> load_library_at;
-    // An environment variable; nothing when it is unset, empty or not valid text.
-    std::function<std::optional<std::string>(std::string_view name)> environment;
+    // The 64-bit Program Files folder as the system knows it (never from the environment, which
+    // any program that starts the dock can set); nothing when it cannot tell.
+    std::function<std::optional<std::string>()> program_files;
     std::function<EntryPoint(void* library, std::string_view name)> entry_point;
 
     std::function<std::int32_t(EntryPoint init)> nvml_init;
@@ -104,8 +106,8 @@ struct GpuCalls {
 // Adapters the ADL search looks at, however many the library reports.
 inline constexpr std::int32_t adl_adapter_limit = 64;
 
-// NVML on GPU 0 when it loads (from the system directory, else from the NVSMI folder under
-// "ProgramW6432" or "ProgramFiles") and starts; otherwise ADL on the first adapter and method
+// NVML on GPU 0 when it loads (from the system directory, else from the NVSMI folder under the
+// Program Files folder) and starts; otherwise ADL on the first adapter and method
 // that give a temperature; otherwise none. A library once loaded is never unloaded.
 GpuVendor find_gpu_vendor(const GpuCalls& calls);
 

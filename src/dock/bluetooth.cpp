@@ -15,6 +15,7 @@
 #include "core/worker.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"
+#include "dock/system_library.hpp"
 
 namespace brim {
 
@@ -32,11 +33,44 @@ static_assert(BLUETOOTH_SERVICE_DISABLE == bt::service_disable &&
 
 namespace {
 
+// bthprops.cpl from the system directory, and the entry points the dock calls. The Bluetooth
+// calls, the pairing dialogs among them, all come from it: Windows hands them on to
+// BluetoothApis.dll, and Wine's BluetoothApis.dll does not implement them.
+struct BluetoothApi {
+    SystemLibrary library{L"bthprops.cpl"};
+    decltype(&BluetoothFindFirstRadio) find_first_radio =
+        library.entry<decltype(BluetoothFindFirstRadio)>("BluetoothFindFirstRadio");
+    decltype(&BluetoothFindRadioClose) find_radio_close =
+        library.entry<decltype(BluetoothFindRadioClose)>("BluetoothFindRadioClose");
+    decltype(&BluetoothFindFirstDevice) find_first_device =
+        library.entry<decltype(BluetoothFindFirstDevice)>("BluetoothFindFirstDevice");
+    decltype(&BluetoothFindNextDevice) find_next_device =
+        library.entry<decltype(BluetoothFindNextDevice)>("BluetoothFindNextDevice");
+    decltype(&BluetoothFindDeviceClose) find_device_close =
+        library.entry<decltype(BluetoothFindDeviceClose)>("BluetoothFindDeviceClose");
+    decltype(&BluetoothGetDeviceInfo) get_device_info =
+        library.entry<decltype(BluetoothGetDeviceInfo)>("BluetoothGetDeviceInfo");
+    decltype(&BluetoothAuthenticateDeviceEx) authenticate_device =
+        library.entry<decltype(BluetoothAuthenticateDeviceEx)>("BluetoothAuthenticateDeviceEx");
+    decltype(&BluetoothEnumerateInstalledServices) installed_services =
+        library.entry<decltype(BluetoothEnumerateInstalledServices)>(
+            "BluetoothEnumerateInstalledServices");
+    decltype(&BluetoothSetServiceState) set_service_state =
+        library.entry<decltype(BluetoothSetServiceState)>("BluetoothSetServiceState");
+};
+
+// Nothing when the library or one of its entry points is missing: then there is no radio, and
+// every call below starts from a radio.
+const BluetoothApi* bluetooth() {
+    static const BluetoothApi api;
+    return api.library.complete() ? &api : nullptr;
+}
+
 void close_radio_search(HBLUETOOTH_RADIO_FIND search) {
-    BluetoothFindRadioClose(search);
+    bluetooth()->find_radio_close(search);
 }
 void close_device_search(HBLUETOOTH_DEVICE_FIND search) {
-    BluetoothFindDeviceClose(search);
+    bluetooth()->find_device_close(search);
 }
 using RadioSearch = Owned<HBLUETOOTH_RADIO_FIND, close_radio_search>;
 using DeviceSearch = Owned<HBLUETOOTH_DEVICE_FIND, close_device_search>;
@@ -83,9 +117,9 @@ std::optional<std::string> pair_device(std::uint64_t address, HWND window) {
         if (!radio) return no_radio_text();
         BLUETOOTH_DEVICE_INFO info = device_info(address);
         // Fills in what Windows knows; pairing is asked for either way.
-        BluetoothGetDeviceInfo(radio.get(), &info);
+        bluetooth()->get_device_info(radio.get(), &info);
         // The call blocks this worker while Windows shows its pairing dialogs.
-        const auto code = static_cast<std::uint32_t>(BluetoothAuthenticateDeviceEx(
+        const auto code = static_cast<std::uint32_t>(bluetooth()->authenticate_device(
             window, radio.get(), &info, nullptr, MITMProtectionNotRequiredGeneralBonding));
         if (std::optional<std::string> failure = pairing_failure(code)) return failure;
     }
@@ -97,10 +131,12 @@ std::optional<std::string> pair_device(std::uint64_t address, HWND window) {
 }  // namespace
 
 UniqueHandle first_bluetooth_radio() {
+    const BluetoothApi* api = bluetooth();
+    if (!api) return {};
     BLUETOOTH_FIND_RADIO_PARAMS params{};
     params.dwSize = sizeof params;
     HANDLE delivered = nullptr;
-    const RadioSearch search(BluetoothFindFirstRadio(&params, &delivered));
+    const RadioSearch search(api->find_first_radio(&params, &delivered));
     // Owned at once: a radio handed out by a search that then reports failure is closed too.
     UniqueHandle radio(delivered);
     if (!search) return {};
@@ -125,12 +161,12 @@ BluetoothList list_bluetooth_devices(bool inquiry) {
     BLUETOOTH_DEVICE_INFO info = device_info();
     // A search that finds nothing or does not start is an empty list, not an error; one that goes
     // on past the records' bound is ended there.
-    if (const DeviceSearch search(BluetoothFindFirstDevice(&params, &info)); search) {
+    if (const DeviceSearch search(bluetooth()->find_first_device(&params, &info)); search) {
         bool more = true;
         while (more) {
             more = records.take(raw_device(info));
             info = device_info();
-            more = more && BluetoothFindNextDevice(search.get(), &info);
+            more = more && bluetooth()->find_next_device(search.get(), &info);
         }
     }
     sort_bluetooth_devices(records.devices);
@@ -145,13 +181,13 @@ std::optional<std::string> enable_bluetooth_services(std::uint64_t address) {
     const UniqueHandle radio = first_bluetooth_radio();
     if (!radio) return no_radio_text();
     BLUETOOTH_DEVICE_INFO info = device_info(address);
-    if (BluetoothGetDeviceInfo(radio.get(), &info) != ERROR_SUCCESS)
+    if (bluetooth()->get_device_info(radio.get(), &info) != ERROR_SUCCESS)
         return std::string(unknown_device_text());
 
     std::array<GUID, bt::max_services> installed{};
     DWORD count = static_cast<DWORD>(installed.size());
     const DWORD code =
-        BluetoothEnumerateInstalledServices(radio.get(), &info, &count, installed.data());
+        bluetooth()->installed_services(radio.get(), &info, &count, installed.data());
     std::array<ServiceUuid, bt::max_services> reported{};
     for (std::size_t i = 0; i < installed.size(); ++i)
         reported[i] = service_uuid(installed[i]);
@@ -162,8 +198,9 @@ std::optional<std::string> enable_bluetooth_services(std::uint64_t address) {
     std::size_t enabled = 0;
     for (const ServiceUuid& service : plan.services) {
         GUID id = guid(service);
-        BluetoothSetServiceState(radio.get(), &info, &id, bt::service_disable);
-        if (BluetoothSetServiceState(radio.get(), &info, &id, bt::service_enable) == ERROR_SUCCESS)
+        bluetooth()->set_service_state(radio.get(), &info, &id, bt::service_disable);
+        if (bluetooth()->set_service_state(radio.get(), &info, &id, bt::service_enable) ==
+            ERROR_SUCCESS)
             ++enabled;
     }
     return services_failure(enabled);

@@ -5,6 +5,9 @@
 #include "dock/gpu.hpp"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -48,19 +51,24 @@ void* load_system_library(std::string_view file) {
     return LoadLibraryExW(wide(file).c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
+// The library's own imports come from its folder or the system directory, nowhere else.
 void* load_library_at(std::string_view path) {
-    return LoadLibraryExW(wide(path).c_str(), nullptr, 0);
+    return LoadLibraryExW(wide(path).c_str(), nullptr,
+                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
-// An empty value counts as unset: it would make a path from the root of the current drive.
-std::optional<std::string> environment_text(std::string_view name) {
-    const std::wstring wide_name = wide(name);
-    const DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (needed <= 1) return std::nullopt;
-    std::wstring value(needed, L'\0');
-    const DWORD got = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
-    if (got == 0 || got >= needed) return std::nullopt;
-    value.resize(got);
+void free_task_memory(wchar_t* memory) {
+    CoTaskMemFree(memory);
+}
+
+// In this 64-bit program, FOLDERID_ProgramFiles is the 64-bit folder, where the driver puts its
+// tools.
+std::optional<std::string> program_files_folder() {
+    wchar_t* raw = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &raw);
+    const Owned<wchar_t*, free_task_memory> path(raw);
+    if (FAILED(result) || !path || !*path.get()) return std::nullopt;
+    const std::wstring_view value(path.get());
     if (!is_valid_utf16(as_u16(value))) return std::nullopt;
     return narrow(value);
 }
@@ -76,7 +84,7 @@ const GpuCalls& system_gpu_calls() {
     static const GpuCalls calls{
         .load_system_library = load_system_library,
         .load_library_at = load_library_at,
-        .environment = environment_text,
+        .program_files = program_files_folder,
         .entry_point = entry_point,
         .nvml_init = [](EntryPoint init) -> std::int32_t { return as<NvmlInit>(init)(); },
         .nvml_device_by_index = [](EntryPoint by_index, std::uint32_t index, void*& device)

@@ -39,7 +39,10 @@ void summon_running_dock(bool first_known) {
     const ULONGLONG until = GetTickCount64() + summon_wait_ms;
     for (;;) {
         if (HWND running = FindWindowW(class_name.c_str(), nullptr)) {
-            AllowSetForegroundWindow(ASFW_ANY);
+            // Only the running dock may take the foreground from this start, no other program.
+            DWORD running_process = 0;
+            if (GetWindowThreadProcessId(running, &running_process) && running_process)
+                AllowSetForegroundWindow(running_process);
             PostMessageW(running, MSG_SUMMON, 0, 0);
             return;
         }
@@ -102,6 +105,9 @@ void run_dock(HINSTANCE instance, bool show_card) {
 }  // namespace brim
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // Whatever loads a library later (a system component, a vendor library's own imports) looks
+    // in the system directory only, never beside the program.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const auto args = brim::split_command_line(brim::as_u16(GetCommandLineW()));
     if (brim::has_exact_argument(args, brim::probe_switch)) {
         brim::run_probe_report();

@@ -20,12 +20,45 @@
 #include "core/names.hpp"
 #include "core/samplers.hpp"
 #include "dock/gpu.hpp"
+#include "dock/system_library.hpp"
 #include "win/pipe_client.hpp"
 #include "dock/wifi.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
 namespace {
+
+// pdh.dll from the system directory, and the entry points of the counter readers.
+struct PdhApi {
+    SystemLibrary library{L"pdh.dll"};
+    decltype(&PdhOpenQueryW) open_query = library.entry<decltype(PdhOpenQueryW)>("PdhOpenQueryW");
+    decltype(&PdhAddEnglishCounterW) add_english_counter =
+        library.entry<decltype(PdhAddEnglishCounterW)>("PdhAddEnglishCounterW");
+    decltype(&PdhCollectQueryData) collect_query_data =
+        library.entry<decltype(PdhCollectQueryData)>("PdhCollectQueryData");
+    decltype(&PdhGetFormattedCounterArrayW) formatted_counter_array =
+        library.entry<decltype(PdhGetFormattedCounterArrayW)>("PdhGetFormattedCounterArrayW");
+    decltype(&PdhCloseQuery) close_query = library.entry<decltype(PdhCloseQuery)>("PdhCloseQuery");
+};
+
+// Nothing when the library or one of its entry points is missing: then no counter opens.
+const PdhApi* pdh() {
+    static const PdhApi api;
+    return api.library.complete() ? &api : nullptr;
+}
+
+// IPHLPAPI.DLL from the system directory, and the interface table's entry points.
+struct InterfaceApi {
+    SystemLibrary library{L"iphlpapi.dll"};
+    decltype(&GetIfTable2) get_if_table2 = library.entry<decltype(GetIfTable2)>("GetIfTable2");
+    decltype(&FreeMibTable) free_mib_table = library.entry<decltype(FreeMibTable)>("FreeMibTable");
+};
+
+// Nothing when the library or one of its entry points is missing: then there is no table.
+const InterfaceApi* interfaces() {
+    static const InterfaceApi api;
+    return api.library.complete() ? &api : nullptr;
+}
 
 std::uint64_t from_filetime(const FILETIME& t) {
     return static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
@@ -91,33 +124,37 @@ bool is_cpu_temp_service_process(ULONG server) {
 // --- Performance counters ---
 
 std::optional<CounterReader> open_counter_reader(std::string_view english_path) {
+    const PdhApi* api = pdh();
+    if (!api) return std::nullopt;
     PDH_HQUERY query = nullptr;
-    if (PdhOpenQueryW(nullptr, 0, &query) != ERROR_SUCCESS) return std::nullopt;
+    if (api->open_query(nullptr, 0, &query) != ERROR_SUCCESS) return std::nullopt;
     PDH_HCOUNTER counter = nullptr;
     CounterReader reader{query, nullptr, {}};
-    if (PdhAddEnglishCounterW(query, wide(english_path).c_str(), 0, &counter) != ERROR_SUCCESS) {
+    if (api->add_english_counter(query, wide(english_path).c_str(), 0, &counter) != ERROR_SUCCESS) {
         close_counter_reader(reader);
         return std::nullopt;
     }
     reader.counter = counter;
     // Rate counters need two collections before they have a value; this is the first.
-    PdhCollectQueryData(query);
+    api->collect_query_data(query);
     return reader;
 }
 
+// A reader's query exists only where pdh() answered.
 std::optional<double> read_counter(CounterReader& reader, Fold fold) {
-    if (PdhCollectQueryData(reader.query) != ERROR_SUCCESS) return std::nullopt;
+    const PdhApi* api = pdh();
+    if (!api || api->collect_query_data(reader.query) != ERROR_SUCCESS) return std::nullopt;
     constexpr DWORD format = PDH_FMT_DOUBLE | PDH_FMT_NOCAP100;
     DWORD bytes = 0;
     DWORD count = 0;
-    if (PdhGetFormattedCounterArrayW(reader.counter, format, &bytes, &count, nullptr) !=
+    if (api->formatted_counter_array(reader.counter, format, &bytes, &count, nullptr) !=
             static_cast<PDH_STATUS>(PDH_MORE_DATA) ||
         bytes == 0) {
         return std::nullopt;
     }
     reader.buffer.resize(counter_buffer_words(bytes));
     auto* items = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_W*>(reader.buffer.data());
-    if (PdhGetFormattedCounterArrayW(reader.counter, format, &bytes, &count, items) !=
+    if (api->formatted_counter_array(reader.counter, format, &bytes, &count, items) !=
         ERROR_SUCCESS) {
         return std::nullopt;
     }
@@ -131,7 +168,7 @@ std::optional<double> read_counter(CounterReader& reader, Fold fold) {
 }
 
 void close_counter_reader(CounterReader& reader) {
-    if (reader.query) PdhCloseQuery(reader.query);
+    if (reader.query) pdh()->close_query(reader.query);
     reader.query = nullptr;
     reader.counter = nullptr;
     reader.buffer = {};
@@ -160,8 +197,10 @@ std::optional<Battery> read_battery() {
 }
 
 std::optional<NetRate> sample_network(NetSampler& sampler, std::uint64_t now) {
+    const InterfaceApi* api = interfaces();
+    if (!api) return std::nullopt;
     MIB_IF_TABLE2* table = nullptr;
-    if (GetIfTable2(&table) != NO_ERROR || !table) return std::nullopt;
+    if (api->get_if_table2(&table) != NO_ERROR || !table) return std::nullopt;
     begin_net_sample(sampler);
     for (ULONG i = 0; i < table->NumEntries; ++i) {
         const MIB_IF_ROW2& row = table->Table[i];
@@ -172,7 +211,7 @@ std::optional<NetRate> sample_network(NetSampler& sampler, std::uint64_t now) {
                          static_cast<std::uint32_t>(row.OperStatus),
                          static_cast<std::uint32_t>(row.Type), row.InOctets, row.OutOctets});
     }
-    FreeMibTable(table);
+    api->free_mib_table(table);
     return net_rate_step(sampler, now);
 }
 

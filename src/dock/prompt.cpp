@@ -2,7 +2,10 @@
 // passphrase lives only in secret buffers here, and the box is emptied as soon as it is read.
 #include "dock/prompt.hpp"
 
+#include <shellscalingapi.h>
+
 #include "core/prompt.hpp"
+#include "dock/system_library.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
@@ -109,10 +112,42 @@ std::optional<Rect> work_area_at(POINT p) {
     return Rect{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
 }
 
-// The five controls in table order, each in the stock GUI font.
-void create_controls(HWND prompt, HINSTANCE instance, std::uint32_t dpi,
+// The DPI of the monitor the prompt is placed on, from shcore.dll (loaded from the system
+// directory); nothing when the system cannot tell, and then the owner's DPI stands.
+std::optional<std::uint32_t> monitor_dpi(HMONITOR monitor) {
+    struct Shcore {
+        SystemLibrary library{L"shcore.dll"};
+        decltype(&GetDpiForMonitor) dpi_for_monitor =
+            library.entry<decltype(GetDpiForMonitor)>("GetDpiForMonitor");
+    };
+    static const Shcore shcore;
+    UINT x = 0, y = 0;
+    if (!shcore.library.complete() ||
+        shcore.dpi_for_monitor(monitor, MDT_EFFECTIVE_DPI, &x, &y) != S_OK || x == 0)
+        return std::nullopt;
+    return x;
+}
+
+// The system's message font at the DPI, as message boxes show it; nothing when the system has
+// none to give (before Windows 10 1607), and then the stock GUI font stands.
+UniqueFont message_font(std::uint32_t dpi) {
+    struct User {
+        SystemLibrary library{L"user32.dll"};
+        decltype(&SystemParametersInfoForDpi) parameters_for_dpi =
+            library.entry<decltype(SystemParametersInfoForDpi)>("SystemParametersInfoForDpi");
+    };
+    static const User user;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!user.library.complete() ||
+        !user.parameters_for_dpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
+        return UniqueFont();
+    return UniqueFont(CreateFontIndirectW(&metrics.lfMessageFont));
+}
+
+// The five controls in table order, each in the font given.
+void create_controls(HWND prompt, HINSTANCE instance, std::uint32_t dpi, HFONT font,
                      std::string_view network_name) {
-    const HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     for (const PromptControl& c : prompt_controls) {
         const Rect r = prompt_control_rect(dpi, c);
         const std::wstring text =
@@ -133,17 +168,24 @@ void create_controls(HWND prompt, HINSTANCE instance, std::uint32_t dpi,
 std::optional<SecretText> prompt_wifi_password(HWND owner, std::string_view network_name) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     register_prompt_class(instance);
-    const std::uint32_t dpi = prompt_dpi(owner ? GetDpiForWindow(owner) : 0);
     POINT pointer{0, 0};
     if (!GetCursorPos(&pointer)) pointer = {0, 0};
+    // Sized and lettered for the monitor it is placed on, the pointer's.
+    const std::uint32_t dpi =
+        prompt_dpi(monitor_dpi(MonitorFromPoint(pointer, MONITOR_DEFAULTTONEAREST))
+                       .value_or(owner ? GetDpiForWindow(owner) : 0));
     const Rect r = prompt_window_rect(dpi, pointer.x, pointer.y, work_area_at(pointer));
+    // Outlives the prompt's controls, which are gone before this function returns.
+    const UniqueFont font = message_font(dpi);
 
     HWND prompt = CreateWindowExW(
         WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, wide(prompt_class_name).c_str(),
         wide(prompt_title).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, r.left, r.top,
         r.right - r.left, r.bottom - r.top, owner, nullptr, instance, nullptr);
     if (!prompt) return std::nullopt;
-    create_controls(prompt, instance, dpi, network_name);
+    create_controls(prompt, instance, dpi,
+                    font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)),
+                    network_name);
 
     answer(PromptSlot::State::pending);
     EnableWindow(owner, FALSE);

@@ -1,4 +1,5 @@
-// The password prompt: a small modal window of plain controls, scaled by its owner's DPI, placed
+// The password prompt: a small modal window of plain controls in the message font, scaled by the
+// DPI of the monitor it is placed on (its owner's when the system cannot tell), placed
 // above the pointer, running its own message loop until the user connects or cancels.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"
 #include "dock/prompt.hpp"
+#include "dock/system_library.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
@@ -28,8 +29,42 @@ static_assert(DOT11_AUTH_ALGO_RSNA_PSK == dot11::auth_rsna_psk &&
               DOT11_AUTH_ALGO_80211_OPEN == dot11::auth_open &&
               DOT11_CIPHER_ALGO_CCMP == dot11::cipher_ccmp);
 
+namespace {
+
+// wlanapi.dll from the system directory, and the entry points the dock calls.
+struct WlanApi {
+    SystemLibrary library{L"wlanapi.dll"};
+    decltype(&WlanOpenHandle) open_handle =
+        library.entry<decltype(WlanOpenHandle)>("WlanOpenHandle");
+    decltype(&WlanCloseHandle) close_handle =
+        library.entry<decltype(WlanCloseHandle)>("WlanCloseHandle");
+    decltype(&WlanEnumInterfaces) enum_interfaces =
+        library.entry<decltype(WlanEnumInterfaces)>("WlanEnumInterfaces");
+    decltype(&WlanQueryInterface) query_interface =
+        library.entry<decltype(WlanQueryInterface)>("WlanQueryInterface");
+    decltype(&WlanFreeMemory) free_memory =
+        library.entry<decltype(WlanFreeMemory)>("WlanFreeMemory");
+    decltype(&WlanScan) scan = library.entry<decltype(WlanScan)>("WlanScan");
+    decltype(&WlanGetAvailableNetworkList) available_networks =
+        library.entry<decltype(WlanGetAvailableNetworkList)>("WlanGetAvailableNetworkList");
+    decltype(&WlanSetProfile) set_profile =
+        library.entry<decltype(WlanSetProfile)>("WlanSetProfile");
+    decltype(&WlanConnect) connect = library.entry<decltype(WlanConnect)>("WlanConnect");
+    decltype(&WlanDeleteProfile) delete_profile =
+        library.entry<decltype(WlanDeleteProfile)>("WlanDeleteProfile");
+};
+
+// Nothing when the library or one of its entry points is missing: then there is no adapter.
+const WlanApi* wlan() {
+    static const WlanApi api;
+    return api.library.complete() ? &api : nullptr;
+}
+
+}  // namespace
+
+// A client handle exists only where wlan() answered.
 void close_wlan_client(HANDLE client) {
-    WlanCloseHandle(client, nullptr);
+    wlan()->close_handle(client, nullptr);
 }
 
 namespace {
@@ -38,7 +73,7 @@ constexpr DWORD wlan_client_version = 2;
 
 template <typename T>
 void free_wlan_memory(T* memory) {
-    WlanFreeMemory(memory);
+    wlan()->free_memory(memory);
 }
 template <typename T>
 using WlanMemory = Owned<T*, free_wlan_memory<T>>;
@@ -80,7 +115,7 @@ WifiConnectEnd connect_with_profile(const WifiClient& client, const std::wstring
     parameters.dot11BssType = dot11_BSS_type_infrastructure;
     parameters.dwFlags = 0;
     const DWORD code =
-        WlanConnect(client.handle.get(), &client.interface_guid, &parameters, nullptr);
+        wlan()->connect(client.handle.get(), &client.interface_guid, &parameters, nullptr);
     if (code != ERROR_SUCCESS) return failed(connect_refused_text(code));
 
     // Windows connects in the background; the list shows when it is done.
@@ -100,7 +135,7 @@ WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
         const SecretUnits xml = secret_utf16(plan.profile_xml->view());
         plan.profile_xml.reset();
         DWORD reason = 0;
-        const DWORD code = WlanSetProfile(
+        const DWORD code = wlan()->set_profile(
             client->handle.get(), &client->interface_guid, WLAN_PROFILE_USER,
             reinterpret_cast<const wchar_t*>(xml.c_str()), nullptr, TRUE, nullptr, &reason);
         if (code != ERROR_SUCCESS) return failed(profile_refused_text(code, reason));
@@ -111,20 +146,23 @@ WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
     // otherwise keep a mistyped key and join with it by itself, and the menu would offer the
     // network as saved. A profile that was there before is the user's and stays.
     if (writes_profile && !end.connected)
-        WlanDeleteProfile(client->handle.get(), &client->interface_guid, profile.c_str(), nullptr);
+        wlan()->delete_profile(client->handle.get(), &client->interface_guid, profile.c_str(),
+                               nullptr);
     return end;
 }
 
 }  // namespace
 
 std::optional<WifiClient> open_wifi_client() {
+    const WlanApi* api = wlan();
+    if (!api) return std::nullopt;
     DWORD negotiated = 0;
     HANDLE raw = nullptr;
-    if (WlanOpenHandle(wlan_client_version, nullptr, &negotiated, &raw) != ERROR_SUCCESS)
+    if (api->open_handle(wlan_client_version, nullptr, &negotiated, &raw) != ERROR_SUCCESS)
         return std::nullopt;
     WifiClient client{WlanClientHandle(raw), {}};
     WLAN_INTERFACE_INFO_LIST* interfaces_raw = nullptr;
-    const DWORD code = WlanEnumInterfaces(client.handle.get(), nullptr, &interfaces_raw);
+    const DWORD code = api->enum_interfaces(client.handle.get(), nullptr, &interfaces_raw);
     const WlanMemory<WLAN_INTERFACE_INFO_LIST> interfaces(interfaces_raw);
     if (code != ERROR_SUCCESS || !interfaces) return std::nullopt;
     // A count past any real list is a broken list: read no further than its first entry.
@@ -141,12 +179,12 @@ WifiList list_wifi_networks(bool scan) {
     if (!client) return {{}, WifiListError::no_adapter};
     if (scan) {
         // A failed scan (radio off, busy) still leaves the cached list to read.
-        WlanScan(client->handle.get(), &client->interface_guid, nullptr, nullptr, nullptr);
+        wlan()->scan(client->handle.get(), &client->interface_guid, nullptr, nullptr, nullptr);
         Sleep(scan_wait_ms);
     }
     WLAN_AVAILABLE_NETWORK_LIST* list_raw = nullptr;
-    const DWORD code = WlanGetAvailableNetworkList(client->handle.get(), &client->interface_guid, 0,
-                                                   nullptr, &list_raw);
+    const DWORD code = wlan()->available_networks(client->handle.get(), &client->interface_guid, 0,
+                                                  nullptr, &list_raw);
     const WlanMemory<WLAN_AVAILABLE_NETWORK_LIST> list(list_raw);
     if (code != ERROR_SUCCESS || !list) return {{}, network_list_error(code)};
 
@@ -163,7 +201,17 @@ WifiList list_wifi_networks(bool scan) {
 }
 
 bool wifi_network_connected() {
-    return any_network_connected(list_wifi_networks(false));
+    const std::optional<WifiClient> client = open_wifi_client();
+    if (!client) return false;
+    DWORD size = 0;
+    void* data = nullptr;
+    WLAN_OPCODE_VALUE_TYPE type{};
+    const DWORD code =
+        wlan()->query_interface(client->handle.get(), &client->interface_guid,
+                                wlan_intf_opcode_interface_state, nullptr, &size, &data, &type);
+    const WlanMemory<void> state(data);
+    return code == ERROR_SUCCESS && state && size >= sizeof(WLAN_INTERFACE_STATE) &&
+           *static_cast<const WLAN_INTERFACE_STATE*>(state.get()) == wlan_interface_state_connected;
 }
 
 void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND window) {

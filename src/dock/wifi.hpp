@@ -30,7 +30,8 @@ std::optional<WifiClient> open_wifi_client();
 // for first and the calling thread waits four seconds for it.
 WifiList list_wifi_networks(bool scan);
 
-// Whether a listed network is the connected one (no scan): for the refresh's connection flags.
+// Whether the interface is connected, from its state alone: for the refresh's connection flags.
+// It names no network, so it needs none of the location consent the network list needs.
 bool wifi_network_connected();
 
 // The connect worker's body: joins the network (writing a profile for it when it has no saved

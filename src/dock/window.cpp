@@ -218,6 +218,17 @@ bool on_power(DockState& s, Call& c) {
     return true;
 }
 
+// The session ends (wParam TRUE): Windows may end the process as soon as this returns, so the
+// settings are saved here and the window is destroyed at once, as on a close (its WM_DESTROY
+// removes the tray icon and ends the message loop). A session end that was called off (FALSE)
+// changes nothing.
+bool on_end_session(DockState& s, Call& c) {
+    if (!c.wparam) return true;
+    save_settings(s.settings);
+    DestroyWindow(s.hwnd);
+    return true;
+}
+
 // The panel stays open when the foreground went to a window of the dock's own: its prompt's
 // taking the foreground is no sign that the user turned elsewhere.
 bool on_deactivated(DockState& s, Call&) {
@@ -272,6 +283,7 @@ const auto& routes() {
         row(WM_CANCELMODE, on_cancel_mode),
         row(WM_POWERBROADCAST, on_power, TRUE),
         row(WM_DEVICECHANGE, on_device_change),
+        row(WM_ENDSESSION, on_end_session),
         row(MSG_DEACTIVATED, on_deactivated),
         row(MSG_DRIVE_REPORT, on_drive_report),
         row(MSG_SUMMON, takes_state<summon>),

@@ -1,4 +1,4 @@
-// The soak: the dock beside the stand-in Wi-Fi and Bluetooth libraries, and the CPU temperature
+// The soak: the dock with the stand-in Wi-Fi and Bluetooth libraries, and the CPU temperature
 // service under the service manager, run for a long time while they are worked as a user would
 // work them: the panel opened and closed, the context menu and the two quick menus opened and
 // dismissed, scans run, the stand-ins' answers changed, the service restarted. At every interval
@@ -8,8 +8,9 @@
 //
 //   soak.exe --folder DIR --csv FILE [--minutes M] [--warmup M] [--interval S]
 //
-// DIR holds brimlight.exe, wlanapi.dll, bthprops.cpl and brimlight_cpu_temp.exe; the dock takes
-// it as its %APPDATA% and the stand-ins read their scenarios from it and log their calls there.
+// DIR holds brimlight.exe and brimlight_cpu_temp.exe (the stand-ins wlanapi.dll and bthprops.cpl
+// lie in the prefix's system directory); the dock takes it as its %APPDATA% and the stand-ins read
+// their scenarios from it and log their calls there.
 #include <windows.h>
 #include <psapi.h>
 
@@ -686,7 +687,7 @@ int Soak::run() {
     }
     std::fprintf(csv_, "\n");
 
-    test::NativeBthprops native;  // the dock takes the stand-in bthprops.cpl beside it
+    test::NativeBthprops native;  // the dock takes the stand-in bthprops.cpl in system32
     test::write_file(dock_.file(L"wlan.scenario"), wifi_[0].text);
     test::write_file(dock_.file(L"bt.scenario"), bluetooth_[0].text);
 

@@ -64,7 +64,7 @@ const std::string nvsmi = "\\NVIDIA Corporation\\NVSMI\\nvml.dll";
 // in its out parameters, which must not count.
 struct Machine {
     bool nvml_in_system = false;
-    std::map<std::string, std::string> environment;
+    std::optional<std::string> program_files;
     std::set<std::string> paths;    // full paths where nvml.dll loads
     std::set<std::string> missing;  // entry points the libraries lack
     std::int32_t nvml_init = 0;
@@ -106,11 +106,7 @@ struct Machine {
             note("load at " + std::string(path));
             return paths.count(std::string(path)) ? &nvml_library : nullptr;
         };
-        c.environment = [this](std::string_view name) -> std::optional<std::string> {
-            const auto at = environment.find(std::string(name));
-            if (at == environment.end()) return std::nullopt;
-            return at->second;
-        };
+        c.program_files = [this] { return program_files; };
         c.entry_point = [this](void* library, std::string_view name) -> EntryPoint {
             const bool nvml = name.starts_with("nvml");
             if (library != (nvml ? &nvml_library : &adl_library)) return nullptr;
@@ -236,36 +232,34 @@ TEST(GpuSearch, NvmlFirstThenAdlOverAdaptersAndMethods) {
              return m;
          }(),
          "NVML", nvml_opened},
-        {"NVML only under the NVSMI folder, found through ProgramW6432",
+        {"NVML only under the NVSMI folder of the Program Files folder",
          [] {
              Machine m;
-             m.environment = {{"ProgramW6432", "C:\\Program Files"},
-                              {"ProgramFiles", "C:\\Program Files (x86)"}};
+             m.program_files = "C:\\Program Files";
              m.paths = {"C:\\Program Files" + nvsmi};
              return m;
          }(),
          "NVML",
          {"load nvml.dll", "load at C:\\Program Files" + nvsmi, "nvmlInit_v2",
           "nvmlDeviceGetHandleByIndex_v2 0"}},
-        {"no ProgramW6432: ProgramFiles",
+        {"a Program Files folder elsewhere",
          [] {
              Machine m;
-             m.environment = {{"ProgramFiles", "D:\\Apps"}};
+             m.program_files = "D:\\Apps";
              m.paths = {"D:\\Apps" + nvsmi};
              return m;
          }(),
          "NVML",
          {"load nvml.dll", "load at D:\\Apps" + nvsmi, "nvmlInit_v2",
           "nvmlDeviceGetHandleByIndex_v2 0"}},
-        {"ProgramW6432 set: ProgramFiles is not looked at",
+        {"no Program Files folder known: no NVSMI folder is looked in",
          [] {
              Machine m;
-             m.environment = {{"ProgramW6432", "C:\\Program Files"}, {"ProgramFiles", "D:\\Apps"}};
-             m.paths = {"D:\\Apps" + nvsmi};
+             m.paths = {"C:\\Program Files" + nvsmi};
              return m;
          }(),
          "none",
-         {"load nvml.dll", "load at C:\\Program Files" + nvsmi, "load atiadlxx.dll"}},
+         {"load nvml.dll", "load atiadlxx.dll"}},
         {"an NVML without a required entry point: AMD's turn",
          [] {
              Machine m = with_adl();

@@ -1,7 +1,7 @@
 # The stand-in bthprops.cpl for the Bluetooth tests, and a stand-in DevicePairingWizard.exe that
 # only writes down how it was started. Both are built into a folder of their own, never beside the
-# programs: a test copies the library with brimlight.exe into a fresh folder and names it native
-# only for the dock it starts there, and puts the wizard into the system folder only while it runs.
+# programs: a test puts the library, and the wizard, into the system folder only while it runs and
+# names the library native only for the dock it starts.
 add_library(bthprops_standin MODULE ${CMAKE_SOURCE_DIR}/tests/standin/bluetooth/bthprops.cpp
                                     ${CMAKE_SOURCE_DIR}/tests/standin/bluetooth/bthprops.def)
 set_target_properties(bthprops_standin PROPERTIES OUTPUT_NAME bthprops PREFIX "" SUFFIX ".cpl"

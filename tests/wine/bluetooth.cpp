@@ -1,5 +1,5 @@
 // The Bluetooth menu, the scan and pairing workers and the handle's Bluetooth ring under Wine.
-// The real dock runs in a folder of its own beside the stand-in bthprops.cpl, which answers from a
+// The real dock runs in a folder of its own against the stand-in bthprops.cpl, which answers from a
 // scenario this file writes and logs every call; the test reads back the log, the dock's windows
 // and its pixels. The menu's own items are read in this process, where the menu handles can be
 // seen, with Wine's own bthprops.cpl (which has no radio) and with a scanned list handed over as a
@@ -78,7 +78,7 @@ const std::string three_devices =
     "device=B2|2540|r|Keyboard\n"
     "device=C3|240414||Speaker\n";
 
-// The real dock started from a folder of its own with the stand-in Bluetooth library beside it,
+// The real dock started from a folder of its own with the stand-in Bluetooth library in place,
 // its handle at (900, 500) and pinned, so that Wine's focus changes never close its panel.
 struct BluetoothDock : StandinDock {
     NativeBthprops native;

@@ -395,6 +395,35 @@ TEST(DockTray, TheIconIsAddedAndAddedAgainWhenTheTaskbarComesBack) {
     EXPECT_FALSE(tray_icon_present(hwnd));
 }
 
+// When the session ends, Windows may end the process as soon as the dock has answered
+// WM_ENDSESSION: by then its settings are written and its tray icon is gone, and it ends by
+// itself with exit code 0. A session end that was called off leaves it running as it was.
+TEST(DockTray, TheSessionsEndSavesTheSettingsRemovesTheIconAndEnds) {
+    for (const bool ending : {true, false}) {
+        SCOPED_TRACE(ending ? "ending" : "called off");
+        RunningDock dock("x=900\ny=500\n");
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(eventually(3000, [&] { return tray_icon_present(dock.hwnd); }));
+        // Written again only by what the message does.
+        ASSERT_TRUE(DeleteFileW(dock.ini_path().c_str()));
+        const HWND hwnd = dock.hwnd;
+        DWORD_PTR answer = 0;
+        ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_ENDSESSION, ending, ENDSESSION_LOGOFF, SMTO_NORMAL,
+                                        dock_wait_ms, &answer));
+        if (ending) {
+            EXPECT_EQ(read_file(dock.ini_path()),
+                      std::optional<std::string>(
+                          "x=900\ny=500\npinned=0\ntopmost=1\nflow=vertical\nhidden=\n"));
+            EXPECT_FALSE(tray_icon_present(hwnd));
+            EXPECT_EQ(dock.started.process.wait(dock_wait_ms), std::optional<DWORD>(0));
+        } else {
+            EXPECT_FALSE(read_file(dock.ini_path()).has_value());
+            EXPECT_TRUE(tray_icon_present(hwnd));
+            EXPECT_TRUE(IsWindow(hwnd));
+        }
+    }
+}
+
 // Pinned: the point here is the summon, not Wine's focus changes, which can close an unpinned
 // panel by deactivation at any time on a display without a window manager.
 TEST(DockTray, ALeftClickSummonsTheDockAndOtherMouseMessagesDoNothing) {

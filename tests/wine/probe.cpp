@@ -1,5 +1,5 @@
 // The real brimlight.exe --probe under Wine, its standard output in a file: without the CPU
-// temperature service and with the real one, beside the stand-in GPU, Wi-Fi and Bluetooth
+// temperature service and with the real one, with the stand-in GPU, Wi-Fi and Bluetooth
 // libraries (whose answers show in the report as they gave them), and beside a running dock,
 // which it must leave alone.
 #include "support/probe_report.hpp"
@@ -101,10 +101,8 @@ TEST(Probe, TheStandInLibrariesAnswersShowInTheirLines) {
     const std::wstring folder = fresh_folder(L"probe-standins");
     const std::wstring exe = folder + L"\\brimlight.exe";
     ASSERT_TRUE(CopyFileW(program_path(L"brimlight.exe").c_str(), exe.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(program_path(L"..\\standin\\wlanapi.dll").c_str(),
-                          (folder + L"\\wlanapi.dll").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(program_path(L"..\\standin\\bthprops.cpl").c_str(),
-                          (folder + L"\\bthprops.cpl").c_str(), FALSE));
+    const SystemStandin wlanapi(L"wlanapi.dll"), bthprops(L"bthprops.cpl");
+    ASSERT_TRUE(wlanapi.placed() && bthprops.placed());
     const NativeBthprops native;
     const PlacedFile nvml(program_path(L"standin\\nvml.dll"), system_folder() + L"\\nvml.dll");
     ASSERT_TRUE(nvml.placed);

@@ -308,7 +308,9 @@ TEST(Resources, DockHasOneManifestAskingForPerMonitorV2AndCommonControls6) {
     for (const std::string_view part :
          {std::string_view(">PerMonitorV2<"), std::string_view("Microsoft.Windows.Common-Controls"),
           std::string_view("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"),
-          std::string_view("level=\"asInvoker\"")}) {
+          std::string_view("level=\"asInvoker\""),
+          std::string_view("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                           "WindowsSettings\">true</longPathAware>")}) {
         EXPECT_NE(manifest.find(part), std::string_view::npos) << part;
     }
 }

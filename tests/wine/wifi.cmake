@@ -1,6 +1,6 @@
 # The stand-in wlanapi.dll for the Wi-Fi tests. It is built into a folder of its own, never beside
-# the programs: a test copies it with brimlight.exe into a fresh folder and names it native only for
-# the dock it starts there, so no other program of the build loads it.
+# the programs: a test puts it into the prefix's system directory while it runs and names it native
+# only for the dock it starts, so no other program of the build loads it.
 add_library(wlanapi_standin MODULE ${CMAKE_SOURCE_DIR}/tests/standin/wlanapi/wlanapi.cpp
                                    ${CMAKE_SOURCE_DIR}/tests/standin/wlanapi/wlanapi.def)
 set_target_properties(wlanapi_standin PROPERTIES OUTPUT_NAME wlanapi PREFIX ""
@@ -10,7 +10,7 @@ target_include_directories(wlanapi_standin PRIVATE ${CMAKE_SOURCE_DIR}/src)
 add_dependencies(wine_tests wlanapi_standin)
 
 # The passphrase check: a program of its own, since it replaces the global operator delete; it
-# runs from a fresh folder beside the stand-in, as the dock does.
+# runs from a fresh folder against the stand-in, as the dock does.
 add_executable(wifi_wipe_check ${CMAKE_SOURCE_DIR}/tests/wipecheck/wipecheck.cpp)
 target_link_libraries(wifi_wipe_check PRIVATE brim_dock)
 if(MINGW)
@@ -19,7 +19,7 @@ endif()
 set_target_properties(wifi_wipe_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
 add_dependencies(wine_tests wifi_wipe_check)
 
-# The Wi-Fi demo's starter (tools/run --wifi): the dock beside the stand-in with a scenario of
+# The Wi-Fi demo's starter (tools/run --wifi): the dock with the stand-in and a scenario of
 # its own, its panel and its Wi-Fi menu opened.
 add_executable(wifi_demo ${CMAKE_SOURCE_DIR}/tests/standin/wlanapi/demo.cpp)
 target_include_directories(wifi_demo PRIVATE ${CMAKE_SOURCE_DIR}/src)

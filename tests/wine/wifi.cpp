@@ -1,10 +1,13 @@
 // The Wi-Fi menu, the password prompt and the connect and scan workers under Wine. The real dock
-// runs in a folder of its own beside the stand-in wlanapi.dll, which answers from a scenario this
+// runs in a folder of its own against the stand-in wlanapi.dll, which answers from a scenario this
 // file writes and logs every call; the test reads back the log, the dock's windows and its pixels.
 // The menu's own items are read in this process, where the menu handles can be seen, with Wine's
 // own wlanapi (which has no interface) and with a scanned list handed over as a worker would.
 // Screenshots go to wifi-artefacts/.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+#include <wlanapi.h>
 
 #include <atomic>
 #include <functional>
@@ -62,7 +65,7 @@ const std::string five_networks =
     network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
 enum Line { header = 1, home, neighbour, cafe, flat, office, scan, network_list };
 
-// The real dock started from a folder of its own with the stand-in WLAN library beside it, its
+// The real dock started from a folder of its own with the stand-in WLAN library in place, its
 // panel open (pinned, so that Wine's focus changes do not close it).
 struct WifiDock : StandinDock {
     explicit WifiDock(const std::string& scenario)
@@ -171,6 +174,7 @@ void expect_balanced(const WifiDock& dock) {
             handles.push_back(field(line, "handle"));
         if (line.starts_with("WlanCloseHandle ")) closed.push_back(field(line, "handle"));
         if (!field(line, "list").empty()) lists.push_back(field(line, "list"));
+        if (!field(line, "data").empty()) lists.push_back(field(line, "data"));
         if (line.starts_with("WlanFreeMemory ")) freed.push_back(line.substr(15));
     }
     EXPECT_FALSE(handles.empty());
@@ -192,7 +196,8 @@ void settle(const WifiDock& dock) {
 TEST(WifiDock, TheMenuOpensFromItsButtonAndFromTheContextMenu) {
     WifiDock dock(five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
-    // The refresh of the open panel reads the list: Home is connected, so the glyph is blue.
+    // The refresh of the open panel reads the interface's state: Home is connected, so the glyph
+    // is blue.
     EXPECT_TRUE(eventually(8000, [&] { return dock.glyph_shows(0x3B82F6); }));
 
     // The button's place is read at each try: the panel grows when the drive report arrives.
@@ -268,11 +273,17 @@ TEST(WifiDock, WithoutAWirelessInterfaceNothingIsListed) {
 TEST(WifiDock, OnlyTheFirstOfSeveralInterfacesIsListed) {
     WifiDock dock("interfaces=3\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
-    ASSERT_TRUE(eventually(8000, [&] { return dock.logged("WlanGetAvailableNetworkList"); }));
+    ASSERT_TRUE(eventually(8000, [&] { return dock.logged("WlanQueryInterface"); }));
+    ASSERT_TRUE(dock.open_menu());
+    dock.key(VK_ESCAPE);
+    ASSERT_TRUE(dock.menu_gone());
+    ASSERT_TRUE(dock.logged("WlanGetAvailableNetworkList"));
     for (const std::string& line : dock.calls("WlanGetAvailableNetworkList")) {
         EXPECT_EQ(field(line, "interface"), "5CA1AB1E-0001-0002") << line;
         EXPECT_EQ(field(line, "flags"), "0");
     }
+    for (const std::string& line : dock.calls("WlanQueryInterface"))
+        EXPECT_EQ(field(line, "interface"), "5CA1AB1E-0001-0002") << line;
     settle(dock);
     expect_balanced(dock);
 }
@@ -598,13 +609,48 @@ TEST(WifiDock, AListClaimingAbsurdlyManyEntriesIsAListingError) {
         EXPECT_TRUE(IsWindow(dock.hwnd)) << "the dock still runs";
         expect_balanced(dock);
     }
-    // From the start: the panel's refresh reads the broken list and the dock carries on.
+    // From the start: the menu reads the broken list and the dock carries on. The connected state
+    // comes from the interface, which a broken list no longer hides.
     WifiDock dock("items=4000000000\ninterfaces=1\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
-    ASSERT_TRUE(eventually(8000, [&] { return dock.logged("WlanGetAvailableNetworkList", 2); }));
+    ASSERT_TRUE(dock.open_menu());
+    dock.key(VK_ESCAPE);
+    ASSERT_TRUE(dock.menu_gone());
+    ASSERT_TRUE(dock.logged("WlanGetAvailableNetworkList"));
     settle(dock);
     EXPECT_TRUE(IsWindow(dock.hwnd));
-    EXPECT_FALSE(dock.glyph_shows(0x3B82F6)) << "nothing is taken as connected";
+    EXPECT_TRUE(eventually(8000, [&] { return dock.glyph_shows(0x3B82F6); }));
+    expect_balanced(dock);
+}
+
+// While the panel merely sits open, the refresh asks the interface whether it is connected and
+// never reads the network list (which on Windows needs location consent); the button still
+// follows the connection both ways.
+TEST(WifiDock, TheOpenPanelReadsTheInterfaceStateAndNeverTheNetworkList) {
+    const std::string nothing_connected =
+        network_line("Home", wifi_flag_has_profile, 88, dot11::auth_rsna_psk, dot11::cipher_ccmp,
+                     "Home") +
+        network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
+    WifiDock dock(five_networks);
+    ASSERT_NE(dock.hwnd, nullptr);
+    const struct {
+        std::string scenario;
+        bool connected;
+    } steps[] = {{five_networks, true}, {nothing_connected, false}, {five_networks, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.connected ? "connected" : "not connected");
+        dock.write_scenario(step.scenario);
+        const std::size_t asked = dock.calls("WlanQueryInterface").size();
+        // A slow group after the change has read the new state, and the button shows it.
+        ASSERT_TRUE(eventually(15000, [&] {
+            return dock.calls("WlanQueryInterface").size() > asked + 1 &&
+                   dock.glyph_shows(0x3B82F6) == step.connected;
+        })) << dock.log_text();
+        const std::string last = dock.calls("WlanQueryInterface").back();
+        EXPECT_EQ(field(last, "opcode"), std::to_string(wlan_intf_opcode_interface_state)) << last;
+    }
+    settle(dock);
+    EXPECT_TRUE(dock.calls("WlanGetAvailableNetworkList").empty()) << dock.log_text();
     expect_balanced(dock);
 }
 
@@ -618,8 +664,8 @@ TEST(WifiSecrets, NoFreedBlockNorAnyMemoryHoldsThePassphrase) {
     const std::wstring exe = folder + L"\\wifi_wipe_check.exe";
     ASSERT_TRUE(
         CopyFileW(program_path(L"..\\standin\\wifi_wipe_check.exe").c_str(), exe.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(program_path(L"..\\standin\\wlanapi.dll").c_str(),
-                          (folder + L"\\wlanapi.dll").c_str(), FALSE));
+    const SystemStandin standin(L"wlanapi.dll");
+    ASSERT_TRUE(standin.placed());
     const std::wstring output = folder + L"\\output.txt";
     auto check = start(exe, L"",
                        {{L"BRIM_WLAN_SCENARIO", folder + L"\\scenario.txt"},

@@ -6,7 +6,7 @@
 // stand-in WLAN library wipes its own copies of the profile text, so any copy found is one the
 // dock left or one that Wine's controls keep. The passphrase is
 // typed into the real prompt, and the real connect worker joins the network through the stand-in
-// WLAN library beside this program, once with the profile refused and once with it accepted.
+// WLAN library in the system directory, once with the profile refused and once with it accepted.
 // Exit code 0 when no freed block held it; the findings go to standard output.
 #include <windows.h>
 #include <malloc.h>

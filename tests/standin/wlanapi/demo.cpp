@@ -1,4 +1,4 @@
-// Starts the dock from this program's folder beside the stand-in WLAN library and its demo
+// Starts the dock from this program's folder against the stand-in WLAN library and its demo
 // scenario, opens the dock's panel and then its Wi-Fi menu, and leaves the dock running: what
 // tools/run --wifi shows. The dock gets settings of its own (pinned) in this folder. Writes
 // "menu-shown" into the folder once the menu is on screen; exit code 0 then, 1 otherwise.

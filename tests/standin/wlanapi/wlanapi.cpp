@@ -10,6 +10,9 @@
 //   open=CODE            WlanOpenHandle's answer (default 0)
 //   enum=CODE            WlanEnumInterfaces's answer
 //   list=CODE            WlanGetAvailableNetworkList's answer
+//   query=CODE           WlanQueryInterface's answer for the interface state
+//   interface_state=N    the state it reports (default: connected, 1, when the network list
+//                        would show a connected network now, else disconnected, 4)
 //   list_after_connect=CODE   its answer once a WlanConnect has succeeded
 //   items=N              the count the network list claims, whatever it holds (default: its
 //                        length); items_after_connect=N the same once a WlanConnect has succeeded
@@ -92,6 +95,8 @@ struct Network {
 struct Scenario {
     DWORD interfaces = 1;
     DWORD open = 0, enumerate = 0, list = 0, set_profile = 0, set_profile_reason = 0, connect = 0;
+    DWORD query = 0;
+    std::optional<DWORD> interface_state;
     std::optional<DWORD> list_after_connect;
     std::optional<DWORD> items, items_after_connect;
     std::optional<DWORD> interface_items, interface_items_after_connect;
@@ -111,6 +116,8 @@ Scenario read_scenario() {
         if (key == "open") s.open = number(value);
         if (key == "enum") s.enumerate = number(value);
         if (key == "list") s.list = number(value);
+        if (key == "query") s.query = number(value);
+        if (key == "interface_state") s.interface_state = number(value);
         if (key == "list_after_connect") s.list_after_connect = number(value);
         if (key == "items") s.items = number(value);
         if (key == "items_after_connect") s.items_after_connect = number(value);
@@ -208,6 +215,32 @@ std::string profile_name(const std::string& xml) {
 
 std::string ssid_text(const Network& n) {
     return std::string(n.ssid.begin(), n.ssid.end());
+}
+
+// Whether the network a successful WlanConnect asked for shows as connected by now.
+bool joined(const Scenario& s) {
+    const State& st = state();
+    return st.connecting && s.connect_after >= 0 && st.lists_since_connect >= s.connect_after;
+}
+
+// A network's profile and flags as the list shows them now.
+struct Listed {
+    std::string profile;
+    DWORD flags = 0;
+};
+
+Listed listed(const Network& n, bool joined_now) {
+    Listed out{n.profile, n.flags};
+    if (out.profile.empty() && state().stored_profiles.count(ssid_text(n))) {
+        out.profile = ssid_text(n);
+        out.flags |= 2;
+    }
+    if (joined_now) {
+        const bool target =
+            *state().connecting == out.profile || *state().connecting == ssid_text(n);
+        out.flags = target ? (out.flags | 1) : (out.flags & ~1u);
+    }
+    return out;
 }
 
 }  // namespace
@@ -312,8 +345,7 @@ DWORD WINAPI WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInte
                        " flags=" + std::to_string(dwFlags) + " reserved=" + pointer(pReserved) +
                        " -> " + std::to_string(code);
     if (code == ERROR_SUCCESS) {
-        const bool joined =
-            st.connecting && s.connect_after >= 0 && st.lists_since_connect >= s.connect_after;
+        const bool joined_now = joined(s);
         std::string name;
         const std::size_t count = s.networks.size();
         auto* list = static_cast<WLAN_AVAILABLE_NETWORK_LIST*>(
@@ -325,16 +357,7 @@ DWORD WINAPI WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInte
         for (std::size_t i = 0; i < count; ++i) {
             const Network& n = s.networks[i];
             WLAN_AVAILABLE_NETWORK& e = entries[i];
-            std::string profile = n.profile;
-            DWORD flags = n.flags;
-            if (profile.empty() && st.stored_profiles.count(ssid_text(n))) {
-                profile = ssid_text(n);
-                flags |= 2;
-            }
-            if (joined) {
-                const bool target = *st.connecting == profile || *st.connecting == ssid_text(n);
-                flags = target ? (flags | 1) : (flags & ~1u);
-            }
+            const auto [profile, flags] = listed(n, joined_now);
             const std::wstring wide_profile = utf16(profile);
             wide_profile.copy(e.strProfileName, 255);
             e.dot11Ssid.uSSIDLength = static_cast<ULONG>(n.ssid.size());
@@ -354,6 +377,37 @@ DWORD WINAPI WlanGetAvailableNetworkList(HANDLE hClientHandle, const GUID* pInte
         list->dwNumberOfItems = claimed.value_or(static_cast<DWORD>(count));
         *ppAvailableNetworkList = list;
         line += " list=" + name + " items=" + std::to_string(list->dwNumberOfItems);
+    }
+    log_line(line);
+    return code;
+}
+
+DWORD WINAPI WlanQueryInterface(HANDLE hClientHandle, const GUID* pInterfaceGuid,
+                                WLAN_INTF_OPCODE OpCode, PVOID pReserved, PDWORD pdwDataSize,
+                                PVOID* ppData, PWLAN_OPCODE_VALUE_TYPE pWlanOpcodeValueType) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    DWORD code = known(hClientHandle) ? s.query : ERROR_INVALID_HANDLE;
+    if (code == ERROR_SUCCESS && OpCode != wlan_intf_opcode_interface_state)
+        code = ERROR_NOT_SUPPORTED;
+    std::string line = "WlanQueryInterface handle=" + handle_name(hClientHandle) +
+                       " interface=" + guid_text(pInterfaceGuid) +
+                       " opcode=" + std::to_string(OpCode) + " reserved=" + pointer(pReserved) +
+                       " -> " + std::to_string(code);
+    if (code == ERROR_SUCCESS) {
+        bool connected = false;
+        for (const Network& n : s.networks)
+            connected = connected || (listed(n, joined(s)).flags & 1) != 0;
+        const DWORD reported = s.interface_state.value_or(
+            connected ? wlan_interface_state_connected : wlan_interface_state_disconnected);
+        std::string name;
+        auto* value =
+            static_cast<WLAN_INTERFACE_STATE*>(allocate(sizeof(WLAN_INTERFACE_STATE), name));
+        *value = static_cast<WLAN_INTERFACE_STATE>(reported);
+        *pdwDataSize = sizeof(WLAN_INTERFACE_STATE);
+        *ppData = value;
+        if (pWlanOpcodeValueType) *pWlanOpcodeValueType = wlan_opcode_value_type_query_only;
+        line += " data=" + name + " state=" + std::to_string(reported);
     }
     log_line(line);
     return code;

@@ -1,4 +1,5 @@
-// The real dock started beside a stand-in system library, for the Wine tests.
+// A stand-in system library in the system directory, and the real dock started with it, for the
+// Wine tests.
 #include "support/standin_dock.hpp"
 
 #include <windows.h>
@@ -35,16 +36,33 @@ NativeBthprops::~NativeBthprops() {
     RegDeleteKeyValueW(HKEY_CURRENT_USER, overrides_key, L"bthprops.cpl");
 }
 
+SystemStandin::SystemStandin(std::wstring_view library) {
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    path_ = std::wstring(system, n) + L"\\" + std::wstring(library);
+    aside_ = path_ + L".wine";
+    // Wine's file goes aside once; a stand-in a failed test left behind is simply replaced.
+    if (GetFileAttributesW(aside_.c_str()) == INVALID_FILE_ATTRIBUTES)
+        MoveFileW(path_.c_str(), aside_.c_str());
+    const std::wstring from = program_path(L"..\\standin\\") + std::wstring(library);
+    placed_ = CopyFileW(from.c_str(), path_.c_str(), FALSE) != FALSE;
+}
+
+SystemStandin::~SystemStandin() {
+    // A program that just ended may still hold the file for a moment.
+    eventually(
+        5000, [&] { return DeleteFileW(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; });
+    MoveFileW(aside_.c_str(), path_.c_str());
+}
+
 StandinDock::StandinDock(std::wstring_view name, std::wstring_view library,
                          std::wstring_view log_file, const std::string& scenario)
-    : folder(fresh_folder(name)), log_file_(log_file) {
+    : folder(fresh_folder(name)), log_file_(log_file), standin_(library) {
     write_scenario(scenario);
     CreateDirectoryW((folder + L"\\Brimlight").c_str(), nullptr);
     write_file(folder + L"\\Brimlight\\dock.ini", "x=900\ny=500\npinned=1\n");
-    const std::wstring from = program_path(L"..\\standin\\") + std::wstring(library);
-    copied_ = CopyFileW(program_path(L"brimlight.exe").c_str(),
-                        (folder + L"\\brimlight.exe").c_str(), FALSE) &&
-              CopyFileW(from.c_str(), (folder + L"\\" + std::wstring(library)).c_str(), FALSE);
+    copied_ = standin_.placed() && CopyFileW(program_path(L"brimlight.exe").c_str(),
+                                             (folder + L"\\brimlight.exe").c_str(), FALSE);
 }
 
 StandinDock::~StandinDock() {

@@ -1,7 +1,7 @@
-// The real dock started from a folder of its own beside a stand-in system library (one of
+// The real dock started from a folder of its own against a stand-in system library (one of
 // tests/standin/), for the Wine tests of the quick menus: the stand-in's scenario and call log, the
-// dock's windows, buttons and message box, and making Wine load the stand-in bthprops.cpl beside
-// brimlight.exe.
+// dock's windows, buttons and message box, placing a stand-in in the system directory, and making
+// Wine take the stand-in bthprops.cpl for brimlight.exe.
 #pragma once
 
 #include <windows.h>
@@ -27,10 +27,10 @@ std::string log_field(const std::string& line, const std::string& key);
 std::string network_line(std::string_view ssid, std::uint32_t flags, std::uint32_t quality,
                          std::uint32_t auth, std::uint32_t cipher, std::string_view profile = {});
 
-// While it lives, Wine takes a bthprops.cpl beside brimlight.exe before its own. Wine reads the
-// order from the prefix's registry (or from the environment Wine itself was started with), not
-// from the environment a process is given. Any other dock has none beside it and still gets
-// Wine's, also when a failed test left the value behind.
+// While it lives, Wine takes a native bthprops.cpl (the stand-in in the system directory) for
+// brimlight.exe before its own. Wine reads the order from the prefix's registry (or from the
+// environment Wine itself was started with), not from the environment a process is given. Other
+// programs still get Wine's.
 struct NativeBthprops {
     NativeBthprops();
     ~NativeBthprops();
@@ -38,9 +38,29 @@ struct NativeBthprops {
     NativeBthprops& operator=(const NativeBthprops&) = delete;
 };
 
-// The real dock started from a folder of its own, beside a stand-in library copied there, with its
-// handle at (900, 500) and pinned, so that Wine's focus changes never close its panel. The
-// stand-in answers from scenario.txt in the folder and logs its calls to the log file named.
+// While it lives, a stand-in library of tests/standin/ (by its file name) lies in the prefix's
+// system directory, the one place the dock loads it from, in place of Wine's file of that name,
+// which is kept aside and put back afterwards (also when a failed test left the stand-in there).
+// A program takes it only where the library is named native; every other one still gets Wine's
+// own. Each stand-in reads its scenario from a file named in the environment of the program that
+// loads it, so one copy serves every test.
+class SystemStandin {
+public:
+    explicit SystemStandin(std::wstring_view library);
+    ~SystemStandin();
+    SystemStandin(const SystemStandin&) = delete;
+    SystemStandin& operator=(const SystemStandin&) = delete;
+    bool placed() const { return placed_; }
+
+private:
+    std::wstring path_, aside_;
+    bool placed_ = false;
+};
+
+// The real dock started from a folder of its own, with a stand-in library in the system directory
+// (SystemStandin), its handle at (900, 500) and pinned, so that Wine's focus changes never close
+// its panel. The stand-in answers from scenario.txt in the folder and logs its calls to the log
+// file named.
 struct StandinDock {
     std::wstring folder;
     Process process;
@@ -89,6 +109,7 @@ private:
     bool launch_failed(const char* why) const;
 
     std::wstring log_file_;
+    SystemStandin standin_;
     bool copied_ = false;
 };
 
