@@ -179,13 +179,14 @@ std::vector<Alert> step_alerts(Alerts& alerts, const MetricsSnapshot& m, const S
             [&] {
                 const auto temp = std::find_if(m.disk_temps.begin(), m.disk_temps.end(),
                                                [&](const DriveTemp& t) { return t.disk == disk; });
-                const std::optional<double> value = temp != m.disk_temps.end()
-                                                        ? std::optional<double>(temp->celsius)
-                                                        : std::nullopt;
-                return Described{m.disk_temps.size() == 1
-                                     ? std::string("SSD temperature")
-                                     : "Drive " + format_int(disk) + " temperature",
-                                 value_text(value, Unit::celsius)};
+                std::string name = m.disk_temps.size() == 1
+                                       ? std::string("SSD temperature")
+                                       : "Drive " + format_int(disk) + " temperature";
+                // Two calls rather than one over an optional made by a conditional, which the
+                // release build's optimiser takes for a read of an unset value.
+                if (temp == m.disk_temps.end())
+                    return Described{std::move(name), value_text(std::nullopt, Unit::celsius)};
+                return Described{std::move(name), value_text(temp->celsius, Unit::celsius)};
             });
     }
 
@@ -200,11 +201,11 @@ std::vector<Alert> step_alerts(Alerts& alerts, const MetricsSnapshot& m, const S
                 const auto drive =
                     std::find_if(m.drives.begin(), m.drives.end(),
                                  [&](const DriveSpace& d) { return d.letter == letter; });
-                const std::optional<double> value =
-                    drive != m.drives.end() ? std::optional<double>(drive_used_percent(*drive))
-                                            : std::nullopt;
-                return Described{std::string("Drive ") + letter + ":",
-                                 value_text(value, Unit::percent)};
+                std::string name = std::string("Drive ") + letter + ":";
+                if (drive == m.drives.end())
+                    return Described{std::move(name), value_text(std::nullopt, Unit::percent)};
+                return Described{std::move(name),
+                                 value_text(drive_used_percent(*drive), Unit::percent)};
             });
     }
     return raiser.take();
