@@ -102,6 +102,14 @@ std::size_t shown_networks(const WifiList& list) {
     return std::min(list.networks.size(), wifi_menu_networks);
 }
 
+std::uint32_t forget_id(std::size_t network) {
+    return wifi_command::first_forget + static_cast<std::uint32_t>(network);
+}
+
+std::string with_code(std::string_view text, std::uint32_t code) {
+    return std::string(text) + " (error " + format_int(code) + ").";
+}
+
 }  // namespace
 
 WifiAccess wifi_access(std::uint32_t auth, std::uint32_t cipher) {
@@ -240,6 +248,17 @@ std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan) {
     }
     items.push_back(separator);
     items.push_back(text_line(after_scan ? "Scan again" : "Scan for networks", wifi_command::scan));
+    if (any_network_connected(list))
+        items.push_back(text_line("Disconnect", wifi_command::disconnect));
+    std::vector<QuickMenuItem> saved;
+    for (std::size_t i = 0; i < shown_networks(list); ++i)
+        if (list.networks[i].profile)
+            saved.push_back(text_line(list.networks[i].ssid, forget_id(i)));
+    if (!saved.empty()) {
+        items.push_back({QuickMenuItem::Kind::submenu, "Forget a network", 0, false, false});
+        items.insert(items.end(), saved.begin(), saved.end());
+        items.push_back({QuickMenuItem::Kind::submenu_end, {}, 0, false, false});
+    }
     items.push_back(separator);
     items.push_back(network_list);
     return items;
@@ -255,6 +274,13 @@ WifiChoice wifi_choice(const WifiList& list, std::uint32_t id) {
         return {};
     }
     if (id == wifi_command::scan) return {Action::scan, 0};
+    if (id == wifi_command::disconnect)
+        return any_network_connected(list) ? WifiChoice{Action::disconnect, 0} : WifiChoice{};
+    if (id >= wifi_command::first_forget) {
+        const std::size_t i = id - wifi_command::first_forget;
+        if (i >= shown_networks(list) || !list.networks[i].profile) return {};
+        return {Action::forget, i};
+    }
     if (id < wifi_command::first_network) return {};
     const std::size_t i = id - wifi_command::first_network;
     if (i >= shown_networks(list)) return {};
@@ -397,6 +423,27 @@ std::string scan_not_started_text(std::uint32_t code) {
 
 std::string connect_not_started_text(std::uint32_t code) {
     return "Windows could not start the Wi-Fi connection (error " + format_int(code) + ").";
+}
+
+std::string forget_confirm_text(std::string_view network) {
+    return "Forget \u201C" + std::string(network) +
+           "\u201D? Windows will no longer join it on its own.";
+}
+
+std::string disconnect_refused_text(std::uint32_t code) {
+    return with_code("Windows could not disconnect from the network", code);
+}
+
+std::string forget_refused_text(std::uint32_t code) {
+    return with_code("Windows could not forget the network", code);
+}
+
+std::string disconnect_not_started_text(std::uint32_t code) {
+    return with_code("Windows could not start leaving the network", code);
+}
+
+std::string forget_not_started_text(std::uint32_t code) {
+    return with_code("Windows could not start forgetting the network", code);
 }
 
 std::optional<WifiConnectEnd> wifi_poll_round(const WifiList& listing, const WifiNetwork& target) {

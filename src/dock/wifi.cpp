@@ -52,6 +52,8 @@ struct WlanApi {
     decltype(&WlanConnect) connect = library.entry<decltype(WlanConnect)>("WlanConnect");
     decltype(&WlanDeleteProfile) delete_profile =
         library.entry<decltype(WlanDeleteProfile)>("WlanDeleteProfile");
+    decltype(&WlanDisconnect) disconnect =
+        library.entry<decltype(WlanDisconnect)>("WlanDisconnect");
 };
 
 // Nothing when the library or one of its entry points is missing: then there is no adapter.
@@ -219,6 +221,44 @@ void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND w
     post_job_end(window, result_source::wifi, end.connected, std::move(end.text));
 }
 
+void disconnect_wifi(HWND window) {
+    const std::optional<WifiClient> client = open_wifi_client();
+    if (!client) {
+        post_job_end(window, result_source::wifi, false,
+                     std::string(wifi_error_text(WifiListError::no_adapter)));
+        return;
+    }
+    const DWORD code = wlan()->disconnect(client->handle.get(), &client->interface_guid, nullptr);
+    post_job_end(window, result_source::wifi, code == ERROR_SUCCESS,
+                 code == ERROR_SUCCESS ? std::string() : disconnect_refused_text(code));
+}
+
+void forget_wifi(const std::string& profile, HWND window) {
+    const std::optional<WifiClient> client = open_wifi_client();
+    if (!client) {
+        post_job_end(window, result_source::wifi, false,
+                     std::string(wifi_error_text(WifiListError::no_adapter)));
+        return;
+    }
+    const DWORD code = wlan()->delete_profile(client->handle.get(), &client->interface_guid,
+                                              wide(profile).c_str(), nullptr);
+    post_job_end(window, result_source::wifi, code == ERROR_SUCCESS,
+                 code == ERROR_SUCCESS ? std::string() : forget_refused_text(code));
+}
+
+namespace {
+
+// Whether the user confirms that the network's saved profile goes; the box is one of the dock's
+// modal loops.
+bool forget_confirmed(HWND window, const WifiNetwork& network) {
+    const ModalLoop loop(window);
+    return MessageBoxW(window, wide(forget_confirm_text(network.ssid)).c_str(),
+                       wide(forget_confirm_title).c_str(),
+                       MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
+}
+
+}  // namespace
+
 WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor) {
     UniqueMenu menu = build_quick_menu(wifi_menu(list, after_scan));
     if (!menu) return {};
@@ -241,6 +281,13 @@ WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, Menu
             std::optional<SecretText> password = prompt_wifi_password(window, network.ssid);
             if (!password) return {};
             return {WifiJob::Kind::connect, network, std::move(password)};
+        }
+        case WifiChoice::Action::disconnect:
+            return {WifiJob::Kind::disconnect, {}, std::nullopt};
+        case WifiChoice::Action::forget: {
+            const WifiNetwork& network = list.networks[choice.network];
+            if (!forget_confirmed(window, network)) return {};
+            return {WifiJob::Kind::forget, network, std::nullopt};
         }
     }
     return {};
