@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/menu.hpp"
 #include "core/owned.hpp"
@@ -30,6 +31,10 @@ std::optional<WifiClient> open_wifi_client();
 // The networks in range, merged and sorted, or why there are none. With `scan`, a scan is asked
 // for first and the calling thread waits four seconds for it.
 WifiList list_wifi_networks(bool scan);
+
+// The names of the interface's saved profiles, in the system's order; none when there is no
+// adapter or no list.
+std::vector<std::string> list_wifi_profiles();
 
 // Whether the interface is connected, from its state alone: for the refresh's connection flags.
 // It names no network, so it needs none of the location consent the network list needs.

@@ -411,6 +411,35 @@ TEST(WifiMenu, WhatEachCommandDoes) {
     EXPECT_EQ(wifi_choice(saved, 215), WifiChoice{});
 }
 
+TEST(WifiMenu, SavedProfilesOfNoShownNetworkCanBeForgotten) {
+    using A = WifiChoice::Action;
+    const WifiList list{{network("Home", 88, true, "Home"), network("Flat", 52)}};
+    // Home's profile is listed with its network; the others are out of range.
+    const std::vector<std::string> profiles{"Away", "Home", "Hotel & <Spa>"};
+    const std::vector<QuickMenuItem> items = wifi_menu(list, false, profiles);
+    const std::vector<QuickMenuItem> tail(items.end() - 8, items.end());
+    EXPECT_EQ(tail, (std::vector<QuickMenuItem>{text("Disconnect", 4), submenu("Forget a network"),
+                                                text("Home", 200), text("Away", 300),
+                                                text("Hotel & <Spa>", 302), submenu_end, separator,
+                                                text("Windows network list\u2026", 1)}));
+    EXPECT_EQ(wifi_choice(list, 300, profiles), (WifiChoice{A::forget_profile, 0}));
+    EXPECT_EQ(wifi_choice(list, 302, profiles), (WifiChoice{A::forget_profile, 2}));
+    EXPECT_EQ(wifi_choice(list, 301, profiles), WifiChoice{}) << "shown with its network";
+    EXPECT_EQ(wifi_choice(list, 303, profiles), WifiChoice{}) << "past the list";
+    EXPECT_EQ(wifi_choice(list, 300), WifiChoice{}) << "no profile list";
+
+    // Only saved profiles up to the menu's length are listed and can be chosen.
+    std::vector<std::string> many;
+    for (int i = 0; i < 16; ++i)
+        many.push_back("p" + std::to_string(i));
+    std::size_t listed = 0;
+    for (const QuickMenuItem& item : wifi_menu(list, false, many))
+        listed += item.id >= 300 ? 1 : 0;
+    EXPECT_EQ(listed, 15u);
+    EXPECT_EQ(wifi_choice(list, 314, many), (WifiChoice{A::forget_profile, 14}));
+    EXPECT_EQ(wifi_choice(list, 315, many), WifiChoice{});
+}
+
 TEST(WifiMenu, LeavingAndForgettingTexts) {
     EXPECT_EQ(forget_confirm_text("Caf\u00E9 & <Bar>"),
               "Forget \u201CCaf\u00E9 & <Bar>\u201D? Windows will no longer join it on its own.");

@@ -227,26 +227,33 @@ TEST(WifiLeave, DisconnectAsksWindowsAndShowsHowItEnded) {
 }
 
 TEST(WifiLeave, ForgettingANetworkAsksFirstThenDeletesItsProfile) {
-    const std::wstring question =
-        L"Forget \u201CA&B <x>\u201D? Windows will no longer join it on its own.";
+    const auto question = [](std::wstring_view name) {
+        return L"Forget \u201C" + std::wstring(name) +
+               L"\u201D? Windows will no longer join it on its own.";
+    };
+    // A saved profile of no network in range follows the networks in the submenu.
+    const std::string away = "Hotel & <Spa>";
     const struct {
         std::string scenario;
         int answer;
         std::wstring failure;  // empty: none
+        bool in_range = true;  // else the profile of no network in range, the submenu's third
     } cases[] = {
         {"", IDOK, L""},
         {"", IDCANCEL, L""},
         {"delete_profile=5\n", IDOK, L"Windows could not forget the network (error 5)."},
+        {"saved=" + away + "\n", IDOK, L"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario + (c.answer == IDOK ? "confirmed" : "cancelled"));
         WifiDock dock(c.scenario + networks);
         ASSERT_NE(dock.hwnd, nullptr);
-        ASSERT_TRUE(dock.pick_forget(1, 2)) << "the second saved network of the submenu";
+        ASSERT_TRUE(c.in_range ? dock.pick_forget(1, 2) : dock.pick_forget(2, 3))
+            << dock.log_text();
         const auto asked = answer_box(dock, 5000, c.answer);
         ASSERT_TRUE(asked.has_value());
         EXPECT_EQ(asked->caption, L"Forget network");
-        EXPECT_EQ(asked->text, question);
+        EXPECT_EQ(asked->text, question(c.in_range ? L"A&B <x>" : L"Hotel & <Spa>"));
         if (c.answer == IDCANCEL) {
             // Nothing is deleted, and no job runs: by the time the next menu opens, a job begun
             // after the box would have started.
@@ -263,7 +270,10 @@ TEST(WifiLeave, ForgettingANetworkAsksFirstThenDeletesItsProfile) {
         EXPECT_EQ(log_field(deletes[0], "interface"), first_interface);
         const std::size_t name_at = deletes[0].find(" name=");
         ASSERT_NE(name_at, std::string::npos);
-        EXPECT_EQ(deletes[0].substr(name_at + 6), markup_name) << "the exact profile name";
+        EXPECT_EQ(deletes[0].substr(name_at + 6), c.in_range ? markup_name : away)
+            << "the exact profile name";
+        EXPECT_NE(deletes[0].find("-> " + std::string(c.failure.empty() ? "0" : "5")),
+                  std::string::npos);
         if (!c.failure.empty()) {
             const auto box = answer_box(dock, 10000, IDOK);
             ASSERT_TRUE(box.has_value()) << dock.log_text();
@@ -274,6 +284,10 @@ TEST(WifiLeave, ForgettingANetworkAsksFirstThenDeletesItsProfile) {
         }
         EXPECT_TRUE(eventually(5000, [&] { return dock.ring_shows(green); })) << "green flash";
         EXPECT_FALSE(answer_box(dock, 1000, IDOK).has_value());
+        if (!c.in_range) {
+            settle(dock);
+            continue;
+        }
         // The network is no longer saved: choosing it asks for a password.
         EXPECT_TRUE(dock.pick(markup, [&] {
             return dock.window_of(L"QuorrelDockPrompt") != nullptr;

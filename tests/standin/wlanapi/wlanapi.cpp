@@ -21,6 +21,8 @@
 //   delete_profile=CODE  WlanDeleteProfile's answer (default: 0 for a profile stored with
 //                        WlanSetProfile or named by a network line, else ERROR_NOT_FOUND)
 //   disconnect=CODE      WlanDisconnect's answer
+//   profiles=CODE        WlanGetProfileList's answer; it lists the network lines' profiles, the
+//                        stored ones and each saved=NAME (a profile of no network in range)
 //   connect_after=N      list calls after a successful WlanConnect before its network shows as
 //                        connected (default 1); -1: never
 //   network=SSIDHEX|FLAGS|QUALITY|AUTH|CIPHER|BSS|PROFILE   one list entry; PROFILE is UTF-8 and
@@ -97,7 +99,8 @@ struct Network {
 struct Scenario {
     DWORD interfaces = 1;
     DWORD open = 0, enumerate = 0, list = 0, set_profile = 0, set_profile_reason = 0, connect = 0;
-    DWORD query = 0, disconnect = 0;
+    DWORD query = 0, disconnect = 0, profiles = 0;
+    std::vector<std::string> saved;
     std::optional<DWORD> interface_state;
     std::optional<DWORD> list_after_connect;
     std::optional<DWORD> items, items_after_connect;
@@ -130,6 +133,8 @@ Scenario read_scenario() {
         if (key == "set_profile_reason") s.set_profile_reason = number(value);
         if (key == "connect") s.connect = number(value);
         if (key == "disconnect") s.disconnect = number(value);
+        if (key == "profiles") s.profiles = number(value);
+        if (key == "saved") s.saved.push_back(value);
         if (key == "connect_after") s.connect_after = std::strtol(value.c_str(), nullptr, 0);
         if (key == "network") {
             const auto f = standin::split(value, '|', 7);
@@ -483,6 +488,42 @@ DWORD WINAPI WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PV
     return code;
 }
 
+DWORD WINAPI WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved,
+                                PWLAN_PROFILE_INFO_LIST* ppProfileList) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    const DWORD code = known(hClientHandle) ? s.profiles : ERROR_INVALID_HANDLE;
+    std::string line = "WlanGetProfileList handle=" + handle_name(hClientHandle) +
+                       " interface=" + guid_text(pInterfaceGuid) +
+                       " reserved=" + pointer(pReserved) + " -> " + std::to_string(code);
+    if (code == ERROR_SUCCESS) {
+        std::vector<std::string> names;
+        const auto add = [&](const std::string& name) {
+            if (!name.empty() && !state().deleted_profiles.count(name) &&
+                std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        };
+        for (const Network& n : s.networks)
+            add(n.profile);
+        for (const std::string& name : state().stored_profiles)
+            add(name);
+        for (const std::string& name : s.saved)
+            add(name);
+        std::string memory;
+        auto* list = static_cast<WLAN_PROFILE_INFO_LIST*>(
+            allocate(offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo) +
+                         std::max<std::size_t>(names.size(), 1) * sizeof(WLAN_PROFILE_INFO),
+                     memory));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            utf16(names[i]).copy(list->ProfileInfo[i].strProfileName, 255);
+        list->dwNumberOfItems = static_cast<DWORD>(names.size());
+        *ppProfileList = list;
+        line += " list=" + memory + " items=" + std::to_string(names.size());
+    }
+    log_line(line);
+    return code;
+}
+
 DWORD WINAPI WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid,
                                LPCWSTR strProfileName, PVOID pReserved) {
     const Scenario s = read_scenario();
@@ -491,8 +532,9 @@ DWORD WINAPI WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid,
     const bool stored = state().stored_profiles.count(name) != 0;
     const bool listed_profile =
         !state().deleted_profiles.count(name) &&
-        std::any_of(s.networks.begin(), s.networks.end(),
-                    [&](const Network& n) { return !n.profile.empty() && n.profile == name; });
+        (std::any_of(s.networks.begin(), s.networks.end(),
+                     [&](const Network& n) { return !n.profile.empty() && n.profile == name; }) ||
+         std::find(s.saved.begin(), s.saved.end(), name) != s.saved.end());
     DWORD code =
         s.delete_profile.value_or(stored || listed_profile ? ERROR_SUCCESS : ERROR_NOT_FOUND);
     if (!known(hClientHandle)) code = ERROR_INVALID_HANDLE;
