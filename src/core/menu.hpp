@@ -12,9 +12,11 @@
 namespace brim {
 
 // One line of a quick menu. `text` lines are headers and information (disabled) or actions;
-// `entry` lines are owner-drawn, one per network or device, `marked` for the connected one.
+// `entry` lines are owner-drawn, one per network or device, `marked` for the connected one. A
+// `submenu` line (its text the submenu's title) holds the lines after it up to the next
+// `submenu_end`.
 struct QuickMenuItem {
-    enum class Kind { text, separator, entry };
+    enum class Kind { text, separator, entry, submenu, submenu_end };
     Kind kind = Kind::text;
     std::string text;
     std::uint32_t id = 0;

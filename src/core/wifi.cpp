@@ -102,6 +102,21 @@ std::size_t shown_networks(const WifiList& list) {
     return std::min(list.networks.size(), wifi_menu_networks);
 }
 
+std::uint32_t forget_id(std::size_t network) {
+    return wifi_command::first_forget + static_cast<std::uint32_t>(network);
+}
+
+// Whether a shown network of the listing has the saved profile of this name.
+bool profile_shown(const WifiList& list, std::string_view profile) {
+    for (std::size_t i = 0; i < shown_networks(list); ++i)
+        if (list.networks[i].profile == profile) return true;
+    return false;
+}
+
+std::string with_code(std::string_view text, std::uint32_t code) {
+    return std::string(text) + " (error " + format_int(code) + ").";
+}
+
 }  // namespace
 
 WifiAccess wifi_access(std::uint32_t auth, std::uint32_t cipher) {
@@ -217,7 +232,8 @@ std::string wifi_network_line(const WifiNetwork& network) {
     return line + suffix_of(network);
 }
 
-std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan) {
+std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
+                                     std::span<const std::string> profiles) {
     const QuickMenuItem network_list =
         text_line("Windows network list\u2026", wifi_command::network_list);
     if (list.error != WifiListError::none) {
@@ -240,12 +256,31 @@ std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan) {
     }
     items.push_back(separator);
     items.push_back(text_line(after_scan ? "Scan again" : "Scan for networks", wifi_command::scan));
+    if (any_network_connected(list))
+        items.push_back(text_line("Disconnect", wifi_command::disconnect));
+    std::vector<QuickMenuItem> saved;
+    for (std::size_t i = 0; i < shown_networks(list); ++i)
+        if (list.networks[i].profile)
+            saved.push_back(text_line(list.networks[i].ssid, forget_id(i)));
+    std::size_t others = 0;
+    for (std::size_t j = 0; j < profiles.size() && others < wifi_menu_networks; ++j) {
+        if (profile_shown(list, profiles[j])) continue;
+        saved.push_back(text_line(
+            profiles[j], wifi_command::first_forget_profile + static_cast<std::uint32_t>(j)));
+        ++others;
+    }
+    if (!saved.empty()) {
+        items.push_back({QuickMenuItem::Kind::submenu, "Forget a network", 0, false, false});
+        items.insert(items.end(), saved.begin(), saved.end());
+        items.push_back({QuickMenuItem::Kind::submenu_end, {}, 0, false, false});
+    }
     items.push_back(separator);
     items.push_back(network_list);
     return items;
 }
 
-WifiChoice wifi_choice(const WifiList& list, std::uint32_t id) {
+WifiChoice wifi_choice(const WifiList& list, std::uint32_t id,
+                       std::span<const std::string> profiles) {
     using Action = WifiChoice::Action;
     if (id == wifi_command::network_list) return {Action::network_list, 0};
     if (list.error != WifiListError::none) {
@@ -255,6 +290,23 @@ WifiChoice wifi_choice(const WifiList& list, std::uint32_t id) {
         return {};
     }
     if (id == wifi_command::scan) return {Action::scan, 0};
+    if (id == wifi_command::disconnect)
+        return any_network_connected(list) ? WifiChoice{Action::disconnect, 0} : WifiChoice{};
+    if (id >= wifi_command::first_forget_profile) {
+        // One of the profiles the menu lists after the shown networks.
+        const std::size_t j = id - wifi_command::first_forget_profile;
+        if (j >= profiles.size() || profile_shown(list, profiles[j])) return {};
+        std::size_t before = 0;
+        for (std::size_t k = 0; k < j; ++k)
+            before += profile_shown(list, profiles[k]) ? 0 : 1;
+        if (before >= wifi_menu_networks) return {};
+        return {Action::forget_profile, j};
+    }
+    if (id >= wifi_command::first_forget) {
+        const std::size_t i = id - wifi_command::first_forget;
+        if (i >= shown_networks(list) || !list.networks[i].profile) return {};
+        return {Action::forget, i};
+    }
     if (id < wifi_command::first_network) return {};
     const std::size_t i = id - wifi_command::first_network;
     if (i >= shown_networks(list)) return {};
@@ -397,6 +449,27 @@ std::string scan_not_started_text(std::uint32_t code) {
 
 std::string connect_not_started_text(std::uint32_t code) {
     return "Windows could not start the Wi-Fi connection (error " + format_int(code) + ").";
+}
+
+std::string forget_confirm_text(std::string_view network) {
+    return "Forget \u201C" + std::string(network) +
+           "\u201D? Windows will no longer join it on its own.";
+}
+
+std::string disconnect_refused_text(std::uint32_t code) {
+    return with_code("Windows could not disconnect from the network", code);
+}
+
+std::string forget_refused_text(std::uint32_t code) {
+    return with_code("Windows could not forget the network", code);
+}
+
+std::string disconnect_not_started_text(std::uint32_t code) {
+    return with_code("Windows could not start leaving the network", code);
+}
+
+std::string forget_not_started_text(std::uint32_t code) {
+    return with_code("Windows could not start forgetting the network", code);
 }
 
 std::optional<WifiConnectEnd> wifi_poll_round(const WifiList& listing, const WifiNetwork& target) {

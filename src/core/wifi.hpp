@@ -85,8 +85,10 @@ struct WifiList {
 // than read past its end. A network list has one entry per network and profile in range: a
 // crowded place shows a few dozen, and 1024 (640 KB of entries) is far beyond any real list. An
 // interface list has one entry per wireless adapter: 64 is far beyond any PC.
+// A profile list has one entry per saved network: 1024 is far beyond what anyone saves.
 inline constexpr std::size_t max_wifi_networks = 1024;
 inline constexpr std::size_t max_wifi_interfaces = 64;
+inline constexpr std::size_t max_wifi_profiles = 1024;
 
 // The entries of a list claiming `claimed` of them, when that is at most `most`; nothing when the
 // list cannot be believed.
@@ -129,7 +131,10 @@ inline constexpr std::uint32_t none = 0;  // headers and information lines
 inline constexpr std::uint32_t network_list = 1;
 inline constexpr std::uint32_t scan = 2;
 inline constexpr std::uint32_t location_settings = 3;
+inline constexpr std::uint32_t disconnect = 4;
 inline constexpr std::uint32_t first_network = 100;
+inline constexpr std::uint32_t first_forget = 200;          // + the network's index in the listing
+inline constexpr std::uint32_t first_forget_profile = 300;  // + the profile's index in its list
 }  // namespace wifi_command
 
 // The menu shows at most this many networks; the rest cannot be chosen.
@@ -138,17 +143,34 @@ inline constexpr std::size_t wifi_menu_networks = 15;
 // A network's line: name, signal and what it is ("connected", "saved", or its access).
 std::string wifi_network_line(const WifiNetwork& network);
 
-// The menu for a listing; after a scan its scan item reads "Scan again".
-std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan);
+// The menu for a listing; after a scan its scan item reads "Scan again". Below the scan item:
+// "Disconnect" while a network is connected, and a submenu "Forget a network" of the shown
+// networks with a saved profile, then (by name) the saved profiles (`profiles`, the system's
+// profile list) of no shown network, at most wifi_menu_networks of them, when there are any.
+std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
+                                     std::span<const std::string> profiles = {});
 
 // What a command chosen from the menu of this listing does.
 struct WifiChoice {
-    enum class Action { nothing, network_list, location_settings, scan, connect, ask_password };
+    enum class Action {
+        nothing,
+        network_list,
+        location_settings,
+        scan,
+        connect,
+        ask_password,
+        disconnect,
+        forget,
+        forget_profile
+    };
     Action action = Action::nothing;
-    std::size_t network = 0;  // connect and ask_password: the record's index in the listing
+    // connect, ask_password, forget: the record's index in the listing; forget_profile: the
+    // index of a saved profile of no shown network in the profile list
+    std::size_t network = 0;
     friend bool operator==(const WifiChoice&, const WifiChoice&) = default;
 };
-WifiChoice wifi_choice(const WifiList& list, std::uint32_t id);
+WifiChoice wifi_choice(const WifiList& list, std::uint32_t id,
+                       std::span<const std::string> profiles = {});
 
 // ---- Joining a network ----
 
@@ -207,6 +229,17 @@ std::string connect_refused_text(std::uint32_t code);
 // For a worker that the system would not start.
 std::string scan_not_started_text(std::uint32_t code);
 std::string connect_not_started_text(std::uint32_t code);
+
+// ---- Leaving and forgetting a network ----
+
+// The confirmation before a network's saved profile is deleted: its title and its question.
+inline constexpr char forget_confirm_title[] = "Forget network";
+std::string forget_confirm_text(std::string_view network);
+
+std::string disconnect_refused_text(std::uint32_t code);
+std::string forget_refused_text(std::uint32_t code);
+std::string disconnect_not_started_text(std::uint32_t code);
+std::string forget_not_started_text(std::uint32_t code);
 
 // How an attempt ended: connected (text: the SSID) or not (text: the message).
 struct WifiConnectEnd {

@@ -76,6 +76,23 @@ void run_connection(Connection& job) {
     connect_wifi(job.network, job.password ? &*job.password : nullptr, job.window);
 }
 
+struct Disconnection {
+    HWND window = nullptr;
+};
+
+void run_disconnection(Disconnection& job) {
+    disconnect_wifi(job.window);
+}
+
+struct Forgetting {
+    HWND window = nullptr;
+    std::string profile;
+};
+
+void run_forgetting(Forgetting& job) {
+    forget_wifi(job.profile, job.window);
+}
+
 struct Pairing {
     HWND window = nullptr;
     BluetoothDevice device;
@@ -199,6 +216,13 @@ void start_quick_job(HWND hwnd, WifiJob job) {
         start_job<Connection, run_connection>(
             hwnd, DockButton::wifi, {hwnd, std::move(job.network), std::move(job.password)},
             connect_not_started_text);
+    } else if (job.kind == WifiJob::Kind::disconnect) {
+        start_job<Disconnection, run_disconnection>(hwnd, DockButton::wifi, {hwnd},
+                                                    disconnect_not_started_text);
+    } else if (job.kind == WifiJob::Kind::forget && job.network.profile) {
+        start_job<Forgetting, run_forgetting>(hwnd, DockButton::wifi,
+                                              {hwnd, std::move(*job.network.profile)},
+                                              forget_not_started_text);
     }
 }
 

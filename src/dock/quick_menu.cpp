@@ -10,14 +10,14 @@ static_assert((TPM_RETURNCMD | TPM_NONOTIFY | TPM_BOTTOMALIGN | TPM_CENTERALIGN)
 static_assert(MF_DISABLED == 2 && MF_SEPARATOR == 0x800 && MF_OWNERDRAW == 0x100);
 static_assert(sizeof(STARTUPINFOW) == 104);
 
-void append_menu_text(HMENU menu, UINT flags, UINT_PTR id, std::string_view text) {
+bool append_menu_text(HMENU menu, UINT flags, UINT_PTR id, std::string_view text) {
     // A menu reads "&" as the mark of a keyboard shortcut; the text is shown as it is.
     std::wstring units;
     for (const wchar_t u : wide(text)) {
         if (u == L'&') units += L'&';
         units += u;
     }
-    AppendMenuW(menu, flags, id, units.c_str());
+    return AppendMenuW(menu, flags, id, units.c_str()) != FALSE;
 }
 
 std::vector<MenuEntry>& menu_entries() {
@@ -36,16 +36,30 @@ UniqueMenu build_quick_menu(std::span<const QuickMenuItem> items) {
     menu_entries().clear();
     UniqueMenu menu(CreatePopupMenu());
     if (!menu) return menu;
+    // The menu the lines go to: the submenu being filled, else the menu itself. A submenu belongs
+    // to its menu once appended and goes with it; one the system would not make drops its lines.
+    HMENU target = menu.get();
     for (const QuickMenuItem& item : items) {
         switch (item.kind) {
             case QuickMenuItem::Kind::separator:
-                append_menu_text(menu.get(), MF_SEPARATOR, 0, "");
+                append_menu_text(target, MF_SEPARATOR, 0, "");
                 break;
             case QuickMenuItem::Kind::text:
-                append_menu_text(menu.get(), item.disabled ? MF_DISABLED : 0, item.id, item.text);
+                append_menu_text(target, item.disabled ? MF_DISABLED : 0, item.id, item.text);
                 break;
             case QuickMenuItem::Kind::entry:
-                append_menu_entry(menu.get(), item.id, item.text, item.marked);
+                append_menu_entry(target, item.id, item.text, item.marked);
+                break;
+            case QuickMenuItem::Kind::submenu: {
+                UniqueMenu sub(CreatePopupMenu());
+                target = nullptr;
+                if (sub && append_menu_text(menu.get(), MF_POPUP,
+                                            reinterpret_cast<UINT_PTR>(sub.get()), item.text))
+                    target = sub.release();
+                break;
+            }
+            case QuickMenuItem::Kind::submenu_end:
+                target = menu.get();
                 break;
         }
     }

@@ -19,8 +19,9 @@ namespace brim {
 
 // AppendMenuW with the text as UTF-16, shown as it is ("&" marks no shortcut); flags 0 (an item),
 // MF_DISABLED (a header or information line that cannot be chosen but is not greyed) or
-// MF_SEPARATOR (with an empty text).
-void append_menu_text(HMENU menu, UINT flags, UINT_PTR id, std::string_view text);
+// MF_SEPARATOR (with an empty text), or MF_POPUP (the id a submenu's handle). False when the system
+// would not append it.
+bool append_menu_text(HMENU menu, UINT flags, UINT_PTR id, std::string_view text);
 
 // An owner-drawn item: its entry goes to the end of the menu entry list, and the entry's index is
 // the item's data.

@@ -52,6 +52,10 @@ struct WlanApi {
     decltype(&WlanConnect) connect = library.entry<decltype(WlanConnect)>("WlanConnect");
     decltype(&WlanDeleteProfile) delete_profile =
         library.entry<decltype(WlanDeleteProfile)>("WlanDeleteProfile");
+    decltype(&WlanDisconnect) disconnect =
+        library.entry<decltype(WlanDisconnect)>("WlanDisconnect");
+    decltype(&WlanGetProfileList) profile_list =
+        library.entry<decltype(WlanGetProfileList)>("WlanGetProfileList");
 };
 
 // Nothing when the library or one of its entry points is missing: then there is no adapter.
@@ -200,6 +204,29 @@ WifiList list_wifi_networks(bool scan) {
     return {wifi_networks(entries), WifiListError::none};
 }
 
+std::vector<std::string> list_wifi_profiles() {
+    const std::optional<WifiClient> client = open_wifi_client();
+    if (!client) return {};
+    WLAN_PROFILE_INFO_LIST* list_raw = nullptr;
+    const DWORD code =
+        wlan()->profile_list(client->handle.get(), &client->interface_guid, nullptr, &list_raw);
+    const WlanMemory<WLAN_PROFILE_INFO_LIST> list(list_raw);
+    if (code != ERROR_SUCCESS || !list) return {};
+    // A count past any real list is a broken list, not one to read past its end.
+    const std::optional<std::size_t> count =
+        wifi_list_count(list.get()->dwNumberOfItems, max_wifi_profiles);
+    if (!count) return {};
+    const WLAN_PROFILE_INFO* profiles = reinterpret_cast<const WLAN_PROFILE_INFO*>(
+        reinterpret_cast<const BYTE*>(list.get()) + offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < *count; ++i) {
+        std::u16string_view name = units_of(profiles[i].strProfileName, WLAN_MAX_NAME_LENGTH);
+        name = name.substr(0, name.find(u'\0'));
+        if (!name.empty()) names.push_back(to_utf8(name));
+    }
+    return names;
+}
+
 bool wifi_network_connected() {
     const std::optional<WifiClient> client = open_wifi_client();
     if (!client) return false;
@@ -219,10 +246,51 @@ void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND w
     post_job_end(window, result_source::wifi, end.connected, std::move(end.text));
 }
 
+void disconnect_wifi(HWND window) {
+    const std::optional<WifiClient> client = open_wifi_client();
+    if (!client) {
+        post_job_end(window, result_source::wifi, false,
+                     std::string(wifi_error_text(WifiListError::no_adapter)));
+        return;
+    }
+    const DWORD code = wlan()->disconnect(client->handle.get(), &client->interface_guid, nullptr);
+    post_job_end(window, result_source::wifi, code == ERROR_SUCCESS,
+                 code == ERROR_SUCCESS ? std::string() : disconnect_refused_text(code));
+}
+
+void forget_wifi(const std::string& profile, HWND window) {
+    const std::optional<WifiClient> client = open_wifi_client();
+    if (!client) {
+        post_job_end(window, result_source::wifi, false,
+                     std::string(wifi_error_text(WifiListError::no_adapter)));
+        return;
+    }
+    const DWORD code = wlan()->delete_profile(client->handle.get(), &client->interface_guid,
+                                              wide(profile).c_str(), nullptr);
+    post_job_end(window, result_source::wifi, code == ERROR_SUCCESS,
+                 code == ERROR_SUCCESS ? std::string() : forget_refused_text(code));
+}
+
+namespace {
+
+// Whether the user confirms that the network's saved profile goes; the box is one of the dock's
+// modal loops.
+bool forget_confirmed(HWND window, const std::string& name) {
+    const ModalLoop loop(window);
+    return MessageBoxW(window, wide(forget_confirm_text(name)).c_str(),
+                       wide(forget_confirm_title).c_str(),
+                       MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
+}
+
+}  // namespace
+
 WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor) {
-    UniqueMenu menu = build_quick_menu(wifi_menu(list, after_scan));
+    const std::vector<std::string> profiles =
+        list.error == WifiListError::none ? list_wifi_profiles() : std::vector<std::string>();
+    UniqueMenu menu = build_quick_menu(wifi_menu(list, after_scan, profiles));
     if (!menu) return {};
-    const WifiChoice choice = wifi_choice(list, track_menu(window, std::move(menu), anchor));
+    const WifiChoice choice =
+        wifi_choice(list, track_menu(window, std::move(menu), anchor), profiles);
     switch (choice.action) {
         case WifiChoice::Action::nothing:
             return {};
@@ -241,6 +309,20 @@ WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, Menu
             std::optional<SecretText> password = prompt_wifi_password(window, network.ssid);
             if (!password) return {};
             return {WifiJob::Kind::connect, network, std::move(password)};
+        }
+        case WifiChoice::Action::disconnect:
+            return {WifiJob::Kind::disconnect, {}, std::nullopt};
+        case WifiChoice::Action::forget: {
+            const WifiNetwork& network = list.networks[choice.network];
+            if (!forget_confirmed(window, network.ssid)) return {};
+            return {WifiJob::Kind::forget, network, std::nullopt};
+        }
+        case WifiChoice::Action::forget_profile: {
+            const std::string& profile = profiles[choice.network];
+            if (!forget_confirmed(window, profile)) return {};
+            WifiNetwork network;
+            network.profile = profile;
+            return {WifiJob::Kind::forget, std::move(network), std::nullopt};
         }
     }
     return {};

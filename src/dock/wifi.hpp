@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/menu.hpp"
 #include "core/owned.hpp"
@@ -30,6 +32,10 @@ std::optional<WifiClient> open_wifi_client();
 // for first and the calling thread waits four seconds for it.
 WifiList list_wifi_networks(bool scan);
 
+// The names of the interface's saved profiles, in the system's order; none when there is no
+// adapter or no list.
+std::vector<std::string> list_wifi_profiles();
+
 // Whether the interface is connected, from its state alone: for the refresh's connection flags.
 // It names no network, so it needs none of the location consent the network list needs.
 bool wifi_network_connected();
@@ -39,16 +45,24 @@ bool wifi_network_connected();
 // posts the one result to the window.
 void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND window);
 
+// The disconnect worker's body: asks Windows to leave the interface's network and posts the one
+// result to the window.
+void disconnect_wifi(HWND window);
+
+// The forget worker's body: deletes the saved profile of that name and posts the one result.
+void forget_wifi(const std::string& profile, HWND window);
+
 // A job picked from the Wi-Fi menu, for the quick menus' job runner (quick_jobs.hpp).
 struct WifiJob {
-    enum class Kind { none, scan, connect };
+    enum class Kind { none, scan, connect, disconnect, forget };
     Kind kind = Kind::none;
-    WifiNetwork network;
+    WifiNetwork network;                 // connect, and forget (its profile)
     std::optional<SecretText> password;  // when the prompt asked for one
 };
 
 // Shows the Wi-Fi menu of the listing at the anchor and acts on the choice: opens the Windows
-// pages itself, asks for a password when the network needs one, and returns the job to start.
+// pages itself, asks for a password when the network needs one or for confirmation before a
+// network is forgotten, and returns the job to start.
 // Runs the menu's and the prompt's modal loops.
 WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor);
 

@@ -252,6 +252,10 @@ QuickMenuItem entry(std::string t, std::uint32_t id, bool marked = false) {
     return {QuickMenuItem::Kind::entry, std::move(t), id, false, marked};
 }
 const QuickMenuItem separator{QuickMenuItem::Kind::separator, {}, 0, false, false};
+QuickMenuItem submenu(std::string t) {
+    return {QuickMenuItem::Kind::submenu, std::move(t), 0, false, false};
+}
+const QuickMenuItem submenu_end{QuickMenuItem::Kind::submenu_end, {}, 0, false, false};
 
 TEST(WifiMenu, LinesForEachKindOfListing) {
     const WifiList five{{
@@ -274,7 +278,28 @@ TEST(WifiMenu, LinesForEachKindOfListing) {
           entry("Neighbour  71% \u00B7 saved", 101), entry("Cafe  64% \u00B7 open", 102),
           entry("Flat 3  52% \u00B7 password", 103),
           entry("Office  40% \u00B7 Windows sign-in", 104), separator, text("Scan for networks", 2),
+          text("Disconnect", 4), submenu("Forget a network"), text("Home", 200),
+          text("Neighbour", 201), submenu_end, separator, text("Windows network list\u2026", 1)}},
+        {"nothing connected and nothing saved: as it always was",
+         {{network("Cafe", 64, false, std::nullopt, dot11::auth_open, dot11::cipher_none),
+           network("Flat 3", 52)}},
+         false,
+         {text("Wi-Fi networks", 0, true), entry("Cafe  64% \u00B7 open", 100),
+          entry("Flat 3  52% \u00B7 password", 101), separator, text("Scan for networks", 2),
           separator, text("Windows network list\u2026", 1)}},
+        {"connected without a saved profile: Disconnect, nothing to forget",
+         {{network("Cafe", 64, true, std::nullopt, dot11::auth_open, dot11::cipher_none)}},
+         false,
+         {text("Wi-Fi networks", 0, true), entry("Cafe  64% \u00B7 connected", 100, true),
+          separator, text("Scan for networks", 2), text("Disconnect", 4), separator,
+          text("Windows network list\u2026", 1)}},
+        {"saved but not connected: no Disconnect; a markup name stays as it is",
+         {{network("Flat 3", 52), network("<A&B>", 40, false, "<A&B>")}},
+         true,
+         {text("Wi-Fi networks", 0, true), entry("Flat 3  52% \u00B7 password", 100),
+          entry("<A&B>  40% \u00B7 saved", 101), separator, text("Scan again", 2),
+          submenu("Forget a network"), text("<A&B>", 201), submenu_end, separator,
+          text("Windows network list\u2026", 1)}},
         {"nothing in range, after a scan",
          {},
          true,
@@ -331,6 +356,8 @@ TEST(WifiMenu, WhatEachCommandDoes) {
         network("Flat", 52),
         network("Campus", 40, false, std::nullopt, dot11::auth_rsna, dot11::cipher_ccmp),
     }};
+    WifiList no_home = list;
+    no_home.networks[0].connected = false;
     const WifiList location{{}, WifiListError::location_denied};
     const WifiList no_adapter{{}, WifiListError::no_adapter};
     const struct {
@@ -360,6 +387,14 @@ TEST(WifiMenu, WhatEachCommandDoes) {
         {"the network list from an error menu", no_adapter, 1, {A::network_list, 0}},
         {"no scan from an error menu", no_adapter, 2, {}},
         {"no location settings for other errors", no_adapter, 3, {}},
+        {"disconnect while connected", list, 4, {A::disconnect, 0}},
+        {"no disconnect with nothing connected", no_home, 4, {}},
+        {"no disconnect from an error menu", no_adapter, 4, {}},
+        {"forget the connected network's profile", list, 200, {A::forget, 0}},
+        {"forget a saved network in range", list, 201, {A::forget, 1}},
+        {"nothing to forget without a profile", list, 202, {}},
+        {"forget past the listing", list, 205, {}},
+        {"no forgetting from an error menu", no_adapter, 200, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,6 +403,54 @@ TEST(WifiMenu, WhatEachCommandDoes) {
     // The sixteenth network is not shown and cannot be chosen; the fifteenth can.
     EXPECT_EQ(wifi_choice(sixteen(), 114), (WifiChoice{A::ask_password, 14}));
     EXPECT_EQ(wifi_choice(sixteen(), 115), WifiChoice{});
+    // Only shown networks can be forgotten.
+    WifiList saved = sixteen();
+    for (WifiNetwork& n : saved.networks)
+        n.profile = n.ssid;
+    EXPECT_EQ(wifi_choice(saved, 214), (WifiChoice{A::forget, 14}));
+    EXPECT_EQ(wifi_choice(saved, 215), WifiChoice{});
+}
+
+TEST(WifiMenu, SavedProfilesOfNoShownNetworkCanBeForgotten) {
+    using A = WifiChoice::Action;
+    const WifiList list{{network("Home", 88, true, "Home"), network("Flat", 52)}};
+    // Home's profile is listed with its network; the others are out of range.
+    const std::vector<std::string> profiles{"Away", "Home", "Hotel & <Spa>"};
+    const std::vector<QuickMenuItem> items = wifi_menu(list, false, profiles);
+    const std::vector<QuickMenuItem> tail(items.end() - 8, items.end());
+    EXPECT_EQ(tail, (std::vector<QuickMenuItem>{text("Disconnect", 4), submenu("Forget a network"),
+                                                text("Home", 200), text("Away", 300),
+                                                text("Hotel & <Spa>", 302), submenu_end, separator,
+                                                text("Windows network list\u2026", 1)}));
+    EXPECT_EQ(wifi_choice(list, 300, profiles), (WifiChoice{A::forget_profile, 0}));
+    EXPECT_EQ(wifi_choice(list, 302, profiles), (WifiChoice{A::forget_profile, 2}));
+    EXPECT_EQ(wifi_choice(list, 301, profiles), WifiChoice{}) << "shown with its network";
+    EXPECT_EQ(wifi_choice(list, 303, profiles), WifiChoice{}) << "past the list";
+    EXPECT_EQ(wifi_choice(list, 300), WifiChoice{}) << "no profile list";
+
+    // Only saved profiles up to the menu's length are listed and can be chosen.
+    std::vector<std::string> many;
+    for (int i = 0; i < 16; ++i)
+        many.push_back("p" + std::to_string(i));
+    std::size_t listed = 0;
+    for (const QuickMenuItem& item : wifi_menu(list, false, many))
+        listed += item.id >= 300 ? 1 : 0;
+    EXPECT_EQ(listed, 15u);
+    EXPECT_EQ(wifi_choice(list, 314, many), (WifiChoice{A::forget_profile, 14}));
+    EXPECT_EQ(wifi_choice(list, 315, many), WifiChoice{});
+}
+
+TEST(WifiMenu, LeavingAndForgettingTexts) {
+    EXPECT_EQ(forget_confirm_text("Caf\u00E9 & <Bar>"),
+              "Forget \u201CCaf\u00E9 & <Bar>\u201D? Windows will no longer join it on its own.");
+    EXPECT_EQ(std::string(forget_confirm_title), "Forget network");
+    EXPECT_EQ(disconnect_refused_text(1168),
+              "Windows could not disconnect from the network (error 1168).");
+    EXPECT_EQ(forget_refused_text(5), "Windows could not forget the network (error 5).");
+    EXPECT_EQ(disconnect_not_started_text(8),
+              "Windows could not start leaving the network (error 8).");
+    EXPECT_EQ(forget_not_started_text(8),
+              "Windows could not start forgetting the network (error 8).");
 }
 
 TEST(WifiProfile, EscapingHexAndCharacterCounts) {

@@ -738,7 +738,8 @@ TEST(WifiMenuItems, AScannedListShowsFifteenNetworksAndScanAgain) {
     SendMessageW(dock.hwnd, MSG_WORKER_RESULT, 0, 0);
     const ShownMenu shown = reader.take();
     EXPECT_FALSE(dock.state().busy) << "the scan's busy ring ends when its list arrives";
-    ASSERT_EQ(shown.items.size(), 20u);  // header, 15 networks, separator, scan, separator, list
+    // header, 15 networks, separator, scan, disconnect (net0 is connected), separator, list
+    ASSERT_EQ(shown.items.size(), 21u);
     EXPECT_EQ(shown.items[0].text, L"Wi-Fi networks");
     for (int i = 0; i < 15; ++i) {
         const ShownItem& item = shown.items[1 + i];
@@ -755,7 +756,9 @@ TEST(WifiMenuItems, AScannedListShowsFifteenNetworksAndScanAgain) {
     EXPECT_FALSE(quick_menu_item(15).has_value()) << "no entry past the list";
     EXPECT_EQ(shown.items[17].text, L"Scan again");
     EXPECT_EQ(shown.items[17].id, wifi_command::scan);
-    EXPECT_EQ(shown.items[19].text, L"Windows network list\u2026");
+    EXPECT_EQ(shown.items[18].text, L"Disconnect");
+    EXPECT_EQ(shown.items[18].id, wifi_command::disconnect);
+    EXPECT_EQ(shown.items[20].text, L"Windows network list\u2026");
     EXPECT_NEAR(shown.rect.bottom, anchor.y, 2) << "above the handle's centre";
     EXPECT_NEAR((shown.rect.left + shown.rect.right) / 2, anchor.x, 2);
 }

@@ -19,13 +19,17 @@
 //   set_profile=CODE     WlanSetProfile's answer; set_profile_reason=N its reason code
 //   connect=CODE         WlanConnect's answer
 //   delete_profile=CODE  WlanDeleteProfile's answer (default: 0 for a profile stored with
-//                        WlanSetProfile, else ERROR_NOT_FOUND)
+//                        WlanSetProfile or named by a network line, else ERROR_NOT_FOUND)
+//   disconnect=CODE      WlanDisconnect's answer
+//   profiles=CODE        WlanGetProfileList's answer; it lists the network lines' profiles, the
+//                        stored ones and each saved=NAME (a profile of no network in range)
 //   connect_after=N      list calls after a successful WlanConnect before its network shows as
 //                        connected (default 1); -1: never
 //   network=SSIDHEX|FLAGS|QUALITY|AUTH|CIPHER|BSS|PROFILE   one list entry; PROFILE is UTF-8 and
 //                        runs to the end of the line
 // A profile stored with WlanSetProfile is listed from then on with the network of its name, until
-// WlanDeleteProfile deletes it.
+// WlanDeleteProfile deletes it; a network line's profile that WlanDeleteProfile deleted is listed
+// no more. After a successful WlanDisconnect no network is connected until the next WlanConnect.
 // Log (path in BRIM_WLAN_LOG): each line written whole with one append.
 #include <windows.h>
 #include <wlanapi.h>
@@ -95,7 +99,8 @@ struct Network {
 struct Scenario {
     DWORD interfaces = 1;
     DWORD open = 0, enumerate = 0, list = 0, set_profile = 0, set_profile_reason = 0, connect = 0;
-    DWORD query = 0;
+    DWORD query = 0, disconnect = 0, profiles = 0;
+    std::vector<std::string> saved;
     std::optional<DWORD> interface_state;
     std::optional<DWORD> list_after_connect;
     std::optional<DWORD> items, items_after_connect;
@@ -127,6 +132,9 @@ Scenario read_scenario() {
         if (key == "set_profile") s.set_profile = number(value);
         if (key == "set_profile_reason") s.set_profile_reason = number(value);
         if (key == "connect") s.connect = number(value);
+        if (key == "disconnect") s.disconnect = number(value);
+        if (key == "profiles") s.profiles = number(value);
+        if (key == "saved") s.saved.push_back(value);
         if (key == "connect_after") s.connect_after = std::strtol(value.c_str(), nullptr, 0);
         if (key == "network") {
             const auto f = standin::split(value, '|', 7);
@@ -154,8 +162,10 @@ struct State {
     std::set<std::uintptr_t> open_handles;
     int next_memory = 1;
     std::map<void*, int> memory;
-    std::set<std::string> stored_profiles;  // names, UTF-8
-    std::optional<std::string> connecting;  // the profile of the last successful WlanConnect
+    std::set<std::string> stored_profiles;   // names, UTF-8
+    std::set<std::string> deleted_profiles;  // of network lines, UTF-8
+    bool disconnected = false;               // by WlanDisconnect, since the last WlanConnect
+    std::optional<std::string> connecting;   // the profile of the last successful WlanConnect
     long lists_since_connect = 0;
 };
 
@@ -231,6 +241,11 @@ struct Listed {
 
 Listed listed(const Network& n, bool joined_now) {
     Listed out{n.profile, n.flags};
+    if (!out.profile.empty() && state().deleted_profiles.count(out.profile)) {
+        out.profile.clear();
+        out.flags &= ~2u;
+    }
+    if (state().disconnected) out.flags &= ~1u;
     if (out.profile.empty() && state().stored_profiles.count(ssid_text(n))) {
         out.profile = ssid_text(n);
         out.flags |= 2;
@@ -454,7 +469,58 @@ DWORD WINAPI WlanConnect(HANDLE hClientHandle, const GUID* pInterfaceGuid,
     if (code == ERROR_SUCCESS) {
         state().connecting = profile;
         state().lists_since_connect = 0;
+        state().disconnected = false;
     }
+    return code;
+}
+
+DWORD WINAPI WlanDisconnect(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    const DWORD code = known(hClientHandle) ? s.disconnect : ERROR_INVALID_HANDLE;
+    log_line("WlanDisconnect handle=" + handle_name(hClientHandle) +
+             " interface=" + guid_text(pInterfaceGuid) + " reserved=" + pointer(pReserved) +
+             " -> " + std::to_string(code));
+    if (code == ERROR_SUCCESS) {
+        state().disconnected = true;
+        state().connecting.reset();
+    }
+    return code;
+}
+
+DWORD WINAPI WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid, PVOID pReserved,
+                                PWLAN_PROFILE_INFO_LIST* ppProfileList) {
+    const Scenario s = read_scenario();
+    Locked locked;
+    const DWORD code = known(hClientHandle) ? s.profiles : ERROR_INVALID_HANDLE;
+    std::string line = "WlanGetProfileList handle=" + handle_name(hClientHandle) +
+                       " interface=" + guid_text(pInterfaceGuid) +
+                       " reserved=" + pointer(pReserved) + " -> " + std::to_string(code);
+    if (code == ERROR_SUCCESS) {
+        std::vector<std::string> names;
+        const auto add = [&](const std::string& name) {
+            if (!name.empty() && !state().deleted_profiles.count(name) &&
+                std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        };
+        for (const Network& n : s.networks)
+            add(n.profile);
+        for (const std::string& name : state().stored_profiles)
+            add(name);
+        for (const std::string& name : s.saved)
+            add(name);
+        std::string memory;
+        auto* list = static_cast<WLAN_PROFILE_INFO_LIST*>(
+            allocate(offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo) +
+                         std::max<std::size_t>(names.size(), 1) * sizeof(WLAN_PROFILE_INFO),
+                     memory));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            utf16(names[i]).copy(list->ProfileInfo[i].strProfileName, 255);
+        list->dwNumberOfItems = static_cast<DWORD>(names.size());
+        *ppProfileList = list;
+        line += " list=" + memory + " items=" + std::to_string(names.size());
+    }
+    log_line(line);
     return code;
 }
 
@@ -464,9 +530,18 @@ DWORD WINAPI WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid,
     Locked locked;
     const std::string name = utf8(strProfileName);
     const bool stored = state().stored_profiles.count(name) != 0;
-    DWORD code = s.delete_profile.value_or(stored ? ERROR_SUCCESS : ERROR_NOT_FOUND);
+    const bool listed_profile =
+        !state().deleted_profiles.count(name) &&
+        (std::any_of(s.networks.begin(), s.networks.end(),
+                     [&](const Network& n) { return !n.profile.empty() && n.profile == name; }) ||
+         std::find(s.saved.begin(), s.saved.end(), name) != s.saved.end());
+    DWORD code =
+        s.delete_profile.value_or(stored || listed_profile ? ERROR_SUCCESS : ERROR_NOT_FOUND);
     if (!known(hClientHandle)) code = ERROR_INVALID_HANDLE;
-    if (code == ERROR_SUCCESS) state().stored_profiles.erase(name);
+    if (code == ERROR_SUCCESS) {
+        state().stored_profiles.erase(name);
+        if (listed_profile) state().deleted_profiles.insert(name);
+    }
     log_line("WlanDeleteProfile handle=" + handle_name(hClientHandle) +
              " interface=" + guid_text(pInterfaceGuid) + " reserved=" + pointer(pReserved) +
              " -> " + std::to_string(code) + " name=" + name);
