@@ -299,15 +299,10 @@ TEST(DockMenu, NotifyWhenCriticalIsSavedAfterTheKeysOfAnOlderFile) {
     const std::string older = "x=900\ny=500\npinned=0\ntopmost=1\nflow=vertical\nhidden=ram\n";
     RunningDock dock(older);
     ASSERT_NE(dock.hwnd, nullptr);
-    ASSERT_NE(open_context_menu(dock), nullptr);
-    ASSERT_TRUE(choose(dock, command::notify));
-    ASSERT_TRUE(menu_closed(dock));
+    EXPECT_TRUE(choose_until(dock, command::notify,
+                             [&] { return read_file(dock.ini_path()) == older + "notify=0\n"; }));
     EXPECT_TRUE(
-        eventually(2000, [&] { return read_file(dock.ini_path()) == older + "notify=0\n"; }));
-    ASSERT_NE(open_context_menu(dock), nullptr);
-    ASSERT_TRUE(choose(dock, command::notify));
-    ASSERT_TRUE(menu_closed(dock));
-    EXPECT_TRUE(eventually(2000, [&] { return read_file(dock.ini_path()) == older; }));
+        choose_until(dock, command::notify, [&] { return read_file(dock.ini_path()) == older; }));
 }
 
 TEST(Dock, TheOpenPanelInEachFlowLiesBesideTheHandle) {
