@@ -3,6 +3,7 @@
 // the context menu close it; it never takes the foreground, it opens beside the panel on the side
 // with room inside the monitor's work area, and recording the history allocates nothing.
 #include <gtest/gtest.h>
+#include <windowsx.h>
 
 #include <functional>
 #include <string>
@@ -41,6 +42,15 @@ const std::string& gauge_key(const LocalDock& dock, std::size_t index) {
     return dock.state().frame_cache->gauges.at(index).key;
 }
 
+// Puts the pointer on the window point `at` and tells the dock of the move. The pointer itself goes
+// there too: Wine tells a window that shows or moves under the pointer where the pointer really is,
+// and a pointer left on the dock's handle by an earlier program would close the card at once.
+void move_pointer(const LocalDock& dock, LPARAM at) {
+    const Rect& window = dock.state().placement.window;
+    SetCursorPos(window.left + GET_X_LPARAM(at), window.top + GET_Y_LPARAM(at));
+    SendMessageW(dock.hwnd, WM_MOUSEMOVE, 0, at);
+}
+
 bool card_visible(const LocalDock& dock) {
     const HWND card = dock.state().card.hwnd;
     return card && IsWindowVisible(card);
@@ -48,7 +58,7 @@ bool card_visible(const LocalDock& dock) {
 
 // Rests the pointer on gauge `index` and waits for its card.
 ::testing::AssertionResult hover_until_shown(const LocalDock& dock, std::size_t index) {
-    SendMessageW(dock.hwnd, WM_MOUSEMOVE, 0, on_gauge(dock.state(), index));
+    move_pointer(dock, on_gauge(dock.state(), index));
     if (!pump_until(card_wait_ms, [&] { return card_visible(dock); })) {
         return ::testing::AssertionFailure() << "no card within " << card_wait_ms << " ms";
     }
@@ -74,22 +84,22 @@ TEST(Card, OpensAfterTheHoverDelayAndFollowsThePointer) {
     ASSERT_NE(dock.hwnd, nullptr);
     ASSERT_GE(dock.state().frame_cache->gauges.size(), 3u);
 
-    SendMessageW(dock.hwnd, WM_MOUSEMOVE, 0, on_gauge(dock.state(), 0));
+    move_pointer(dock, on_gauge(dock.state(), 0));
     EXPECT_FALSE(card_visible(dock)) << "the card waits for the pointer to rest";
     ASSERT_TRUE(pump_until(card_wait_ms, [&] { return card_visible(dock); }));
     EXPECT_EQ(dock.state().card.key, gauge_key(dock, 0));
 
     // A shown card follows to the next gauge at once, and stays on it.
-    SendMessageW(dock.hwnd, WM_MOUSEMOVE, 0, on_gauge(dock.state(), 2));
+    move_pointer(dock, on_gauge(dock.state(), 2));
     EXPECT_TRUE(card_visible(dock));
     EXPECT_EQ(dock.state().card.key, gauge_key(dock, 2));
 
     // Off the gauges (on the handle) it closes, and the next gauge waits for the delay again.
     const Rect& handle = dock.state().placement.handle;
-    SendMessageW(dock.hwnd, WM_MOUSEMOVE, 0,
+    move_pointer(dock,
                  MAKELPARAM((handle.left + handle.right) / 2, (handle.top + handle.bottom) / 2));
     EXPECT_FALSE(card_visible(dock));
-    SendMessageW(dock.hwnd, WM_MOUSEMOVE, 0, on_gauge(dock.state(), 1));
+    move_pointer(dock, on_gauge(dock.state(), 1));
     EXPECT_FALSE(card_visible(dock));
     ASSERT_TRUE(pump_until(card_wait_ms, [&] { return card_visible(dock); }));
     EXPECT_EQ(dock.state().card.key, gauge_key(dock, 1));
