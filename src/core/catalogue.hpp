@@ -61,8 +61,9 @@ struct GaugeRow {
     // The label under the value; for the rows whose label comes from the snapshot, `label_of`.
     std::string_view label;
     void (*label_of)(const MetricsSnapshot&, std::size_t position, std::string& out) = nullptr;
-    // The gauge's whole name, as a notification's title says it ("CPU temperature"); for a
-    // family, `name_of` by the member's number. Empty for the gauges that raise no notification.
+    // The gauge's whole name, as a notification's title says it ("CPU temperature"), where the
+    // label is only a short word under the ring; for a family, `name_of` by the member's number.
+    // Empty for the gauges that raise no notification, which have needed no such name yet.
     std::string_view name;
     std::string (*name_of)(const MetricsSnapshot&, std::uint32_t number) = nullptr;
     // The thresholds its tracker starts with; none for a neutral gauge (no colour of its own).
