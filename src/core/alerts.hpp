@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/catalogue.hpp"
 #include "core/levels.hpp"
 #include "core/settings.hpp"
 #include "core/snapshot.hpp"
@@ -40,13 +41,12 @@ struct Episode {
 // is due now; the episode then counts as raised whether it is shown or not.
 bool step_episode(Episode& episode, Level level, std::uint64_t now);
 
-// The episodes of every coloured gauge, in fixed places so that a step allocates nothing.
+// The episodes of every notifying gauge, in fixed places so that a step allocates nothing: first
+// the single gauges in the catalogue's order, then each numbered family's slots (disk
+// temperatures by disk number 0 to 7, drive space by letter A to Z).
 struct Alerts {
     std::optional<std::uint64_t> last_step_ms;
-    // cpu, ram, gpu, gpu_temp, cpu_temp, board_temp, battery
-    std::array<Episode, 7> gauges{};
-    std::array<Episode, 26> drives{};     // drive space, by letter A to Z
-    std::array<Episode, 8> disk_temps{};  // by physical disk number 0 to 7
+    std::array<Episode, gauge_episode_count> episodes{};
 };
 
 // What a notification says: "CPU temperature is critical", "97 °C for 1 min".
@@ -57,7 +57,8 @@ struct Alert {
 };
 
 // Steps every coloured gauge's episode with its tracker's level at now, and returns the
-// notifications due, in a fixed order of the gauges. A hidden gauge, and a GPU gauge while its
+// notifications due, in a fixed order of the gauges: the single ones in the catalogue's order, then
+// the numbered ones. A hidden gauge, and a GPU gauge while its
 // readers do not run, counts as having no reading. With notifications turned off in the settings
 // the episodes run on and nothing is returned. Returns an empty list, allocating nothing, when none
 // is due.

@@ -1,6 +1,6 @@
-// The gauge catalogue: the ordered list of ring gauges the open panel shows, built from the
-// metrics snapshot alone, with each value formatted for display. Also the colours of the levels
-// and the worst level that colours the closed handle.
+// The panel's gauges: the ordered list of ring gauges the open panel shows, built from the
+// metrics snapshot alone by a walk of the catalogue, with each value formatted for display. Also
+// the colours of the levels and the worst level that colours the closed handle.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue.hpp"
 #include "core/levels.hpp"
 #include "core/settings.hpp"
 #include "core/snapshot.hpp"
@@ -28,9 +29,6 @@ struct Gauge {
     friend bool operator==(const Gauge&, const Gauge&) = default;
 };
 
-inline constexpr char absent_text[] = "\u2014";   // no reading
-inline constexpr char waiting_text[] = "\u2026";  // a reader is open but has no value yet
-
 // 0x6B7280 none, 0x22C55E normal, 0xF59E0B warning, 0xEF4444 critical (0xRRGGBB); anything
 // else is taken as none.
 std::uint32_t level_colour(std::uint8_t level);
@@ -47,15 +45,5 @@ void remove_hidden(std::vector<Gauge>& gauges, const Settings& settings);
 // The highest level among the trackers of the gauges that are not hidden; the GPU's two
 // trackers count only while the panel is open. 0 when there are none.
 Level worst_level(const MetricsSnapshot& snapshot, const Settings& settings, bool panel_open);
-
-// "7.9/16.0 GB", "310/476 GB", "1.2/1.8 TB": binary gigabytes, one decimal below 100, none up to
-// 1000, then terabytes with one decimal.
-std::string format_size(std::uint64_t used, std::uint64_t total);
-
-// Bytes per second as "0", "1.5K", "244K" or "3.0M" (binary units, no suffix); "…" when absent.
-std::string format_rate(std::optional<double> bytes_per_second);
-
-// The label of a fan from the service, by its tag's source and index.
-std::string fan_label(std::uint8_t tag);
 
 }  // namespace brim

@@ -3,10 +3,10 @@
 #include "core/history.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "core/catalogue.hpp"
 #include "core/number.hpp"
 
 namespace brim {
@@ -73,31 +73,6 @@ void push(HistoryRing& ring, float value, Level level, std::uint32_t tenths) {
     if (ring.count < history_ring_samples) ++ring.count;
 }
 
-// A key of a numbered gauge ("fan2", "drive0", "disk_C") in a buffer of the ring key's size.
-class NumberedKey {
-public:
-    NumberedKey(std::string_view stem, std::uint32_t number) {
-        auto end = std::copy(stem.begin(), stem.end(), text_.begin());
-        end = std::to_chars(end, text_.end(), number).ptr;
-        length_ = static_cast<std::size_t>(end - text_.begin());
-    }
-    NumberedKey(std::string_view stem, char letter) {
-        auto end = std::copy(stem.begin(), stem.end(), text_.begin());
-        *end++ = letter;
-        length_ = static_cast<std::size_t>(end - text_.begin());
-    }
-    std::string_view view() const { return {text_.data(), length_}; }
-
-private:
-    std::array<char, history_key_capacity + 1> text_{};
-    std::size_t length_ = 0;
-};
-
-std::optional<double> share_of(std::uint64_t used, std::uint64_t total) {
-    if (total == 0) return std::nullopt;
-    return static_cast<double>(used) * 100.0 / static_cast<double>(total);
-}
-
 }  // namespace
 
 void record_reading(History& h, std::string_view key, std::optional<double> value, Level level,
@@ -122,42 +97,17 @@ void record_reading(History& h, std::string_view key, std::optional<double> valu
 }
 
 void record_history(History& h, const MetricsSnapshot& s, std::uint64_t now) {
-    record_reading(h, "cpu", s.cpu_load, s.cpu_level.level, now);
-    record_reading(h, "ram", s.memory ? share_of(s.memory->used, s.memory->total) : std::nullopt,
-                   s.ram_level.level, now);
-    record_reading(h, "gpu", s.gpu_load, s.gpu_level.level, now);
-    record_reading(h, "gpu_temp", s.gpu_temp, s.gpu_temp_level.level, now);
-    for (const FanReading& fan : s.fans) {
-        record_reading(h, NumberedKey("fan", fan_tag_index(fan.tag)).view(), fan.rpm, level_none,
-                       now);
-    }
-    record_reading(h, "cpu_temp", s.cpu_temp_service_up ? s.cpu_temp : std::nullopt,
-                   s.cpu_temp_level.level, now);
-    record_reading(h, "board_temp", s.board_temp, s.board_temp_level.level, now);
-    for (const DiskTempLevel& d : s.disk_temp_levels) {
-        for (const DriveTemp& t : s.disk_temps) {
-            if (t.disk == d.disk) {
-                record_reading(h, NumberedKey("drive", t.disk).view(), t.celsius, d.tracker.level,
-                               now);
-            }
+    for (const GaugeRow& row : gauge_catalogue()) {
+        if (!row.history) continue;
+        const std::size_t count = gauge_count(row, s);
+        for (std::size_t i = 0; i < count; ++i) {
+            // A gauge the panel would not show has no reading now: a gap in its line.
+            const GaugeReading r = read_gauge(row, s, i);
+            record_reading(h, GaugeKey(row, gauge_number(row, s, i)).view(),
+                           r.shown ? r.value : std::nullopt,
+                           r.tracker ? r.tracker->level : level_none, now);
         }
     }
-    for (const DriveLevel& d : s.drive_levels) {
-        for (const DriveSpace& space : s.drives) {
-            if (space.letter != d.letter) continue;
-            const std::uint64_t used = space.total > space.free ? space.total - space.free : 0;
-            record_reading(h, NumberedKey("disk_", space.letter).view(),
-                           share_of(used, space.total), d.tracker.level, now);
-        }
-    }
-    record_reading(h, "battery",
-                   s.battery ? std::optional<double>(s.battery->percent) : std::nullopt,
-                   s.battery_level.level, now);
-    record_reading(h, "net_down",
-                   s.net_rate ? std::optional<double>(s.net_rate->down) : std::nullopt, level_none,
-                   now);
-    record_reading(h, "net_up", s.net_rate ? std::optional<double>(s.net_rate->up) : std::nullopt,
-                   level_none, now);
 }
 
 std::uint64_t history_window_ms(const History& h, std::uint64_t now) {

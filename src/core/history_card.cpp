@@ -22,42 +22,23 @@ constexpr float graph_bottom = 90.0f;
 constexpr float line_width = 1.5f;
 constexpr float threshold_opacity = 0.4f;
 
-const LevelTracker* tracker_settings(std::string_view key) {
-    struct Entry {
-        std::string_view key;
-        const LevelTracker* settings;
-    };
-    static constexpr Entry entries[] = {
-        {"cpu", &cpu_level_settings},           {"ram", &ram_level_settings},
-        {"gpu", &gpu_level_settings},           {"gpu_temp", &gpu_temp_level_settings},
-        {"cpu_temp", &cpu_temp_level_settings}, {"board_temp", &board_temp_level_settings},
-        {"battery", &battery_level_settings},
-    };
-    for (const Entry& e : entries) {
-        if (e.key == key) return e.settings;
-    }
-    if (key.starts_with("disk_")) return &drive_space_level_settings;
-    if (key.starts_with("drive")) return &disk_temp_level_settings;
-    return nullptr;
-}
-
 // The values the line spans: 0 to 100 for shares; else the readings' own range, widened a tenth
 // on each side and to at least a unit's worth, rates from 0.
 struct Range {
     double low = 0.0;
     double high = 100.0;
 };
-Range range_of(HistoryUnit unit, const HistorySummary& summary) {
-    if (unit == HistoryUnit::percent) return {};
+Range range_of(GaugeUnit unit, const HistorySummary& summary) {
+    if (unit == GaugeUnit::percent) return {};
     double low = summary.low.value_or(0.0);
     double high = summary.high.value_or(1.0);
-    const double least = unit == HistoryUnit::degrees ? 10.0
-                         : unit == HistoryUnit::rpm   ? 200.0
-                                                      : 2048.0;
+    const double least = unit == GaugeUnit::degrees ? 10.0
+                         : unit == GaugeUnit::rpm   ? 200.0
+                                                    : 2048.0;
     const double pad = std::max((high - low) * 0.1, (least - (high - low)) / 2.0);
     low -= std::max(pad, 0.0);
     high += std::max(pad, 0.0);
-    if (unit == HistoryUnit::rate || unit == HistoryUnit::rpm) low = std::max(low, 0.0);
+    if (unit == GaugeUnit::rate || unit == GaugeUnit::rpm) low = std::max(low, 0.0);
     if (high - low < least) high = low + least;
     return {low, high};
 }
@@ -78,32 +59,21 @@ std::optional<std::size_t> gauge_at(Flow flow, float scale, const Grid& grid, co
     return std::nullopt;
 }
 
-HistoryUnit history_unit(std::string_view key) {
-    if (key == "net_down" || key == "net_up") return HistoryUnit::rate;
-    if (key.starts_with("fan")) return HistoryUnit::rpm;
-    if (key.ends_with("_temp") || key.starts_with("drive")) return HistoryUnit::degrees;
-    return HistoryUnit::percent;
+GaugeUnit history_unit(std::string_view key) {
+    const GaugeRow* row = find_gauge_row(key);
+    return row ? row->unit : GaugeUnit::percent;
 }
 
-std::string history_text(HistoryUnit unit, double value) {
-    switch (unit) {
-        case HistoryUnit::percent:
-            return format_fixed(value, 0) + "%";
-        case HistoryUnit::degrees:
-            return format_fixed(value, 0) + "\u00B0";
-        case HistoryUnit::rpm:
-            return format_int(round_i32(value));
-        case HistoryUnit::rate:
-            return format_rate(value);
-    }
-    return {};
+std::string history_text(GaugeUnit unit, double value) {
+    return gauge_value_text(unit, value);
 }
 
 Thresholds history_thresholds(std::string_view key) {
-    const LevelTracker* t = tracker_settings(key);
-    if (!t) return {};
-    if (key == "battery") return {true, 100.0 - t->warn_at, 100.0 - t->hot_at};
-    return {true, t->warn_at, t->hot_at};
+    const GaugeRow* row = find_gauge_row(key);
+    if (!row || !row->settings) return {};
+    const LevelTracker& t = *row->settings;
+    if (row->tracks_drain) return {true, 100.0 - t.warn_at, 100.0 - t.hot_at};
+    return {true, t.warn_at, t.hot_at};
 }
 
 CardSize card_size(float scale) {
@@ -144,7 +114,7 @@ void build_card_scene(const CardInput& in, CardScratch& scratch, Scene& scene) {
     scene.width = size.width;
     scene.height = size.height;
 
-    const HistoryUnit unit = history_unit(in.key);
+    const GaugeUnit unit = history_unit(in.key);
     const Thresholds thresholds = history_thresholds(in.key);
     const HistorySummary summary = summarize(in.points);
     scratch.label.assign(in.label);

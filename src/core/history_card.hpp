@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/catalogue.hpp"
 #include "core/geometry.hpp"
 #include "core/history.hpp"
 #include "core/layout.hpp"
@@ -26,16 +27,15 @@ inline constexpr std::uint32_t card_hover_ms = 500;
 std::optional<std::size_t> gauge_at(Flow flow, float scale, const Grid& grid, const Rect& panel,
                                     std::size_t count, float x, float y);
 
-// How a gauge writes its value, which also decides the range of its line: shares from 0 to 100,
-// the others fitted to the readings.
-enum class HistoryUnit : std::uint8_t { percent, degrees, rpm, rate };
-HistoryUnit history_unit(std::string_view key);
+// How the gauge of a key writes its value (its catalogue row's unit), which also decides the range
+// of its line; percent for a key no gauge has.
+GaugeUnit history_unit(std::string_view key);
 // "45%", "61°", "1180", "244K": as the gauge writes it.
-std::string history_text(HistoryUnit unit, double value);
+std::string history_text(GaugeUnit unit, double value);
 
-// The warning and critical thresholds of the gauge's tracker, in the gauge's own values (the
-// battery's tracker counts the drain, so its thresholds are 100 minus the tracker's); none for the
-// gauges without a tracker, which draw their line in the accent colour.
+// The warning and critical thresholds of the gauge's tracker, from its catalogue row, in the
+// gauge's own values (the battery's tracker counts the drain, so its thresholds are 100 minus the
+// tracker's); none for the gauges without a tracker, which draw their line in the accent colour.
 struct Thresholds {
     bool tracked = false;
     double warning = 0.0;

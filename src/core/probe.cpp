@@ -8,7 +8,7 @@
 #include "core/counters.hpp"
 #include "core/drives.hpp"
 #include "core/dump.hpp"
-#include "core/gauges.hpp"
+#include "core/catalogue.hpp"
 #include "core/labels.hpp"
 #include "core/number.hpp"
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/catalogue.hpp"
 #include "core/counters.hpp"
 #include "core/dock.hpp"
 #include "core/drives.hpp"
@@ -162,12 +163,7 @@ RefreshOutcome refresh_snapshot(MetricsSnapshot& m, const RefreshView& dock, std
     }
 
     update_level(m.cpu_level, m.cpu_load, now);
-    std::optional<double> ram_percent;
-    if (m.memory) {
-        ram_percent =
-            static_cast<double>(m.memory->used) * 100.0 / static_cast<double>(m.memory->total);
-    }
-    update_level(m.ram_level, ram_percent, now);
+    update_level(m.ram_level, memory_share(m.memory), now);
     return outcome;
 }
 

@@ -189,6 +189,50 @@ TEST(Alerts, EachCriticalGaugeRaisesItsOwnWithItsValue) {
     EXPECT_EQ(y.step(60000), disk);
 }
 
+// Every gauge that notifies is told by its own name and value, as the panel rounds it.
+TEST(Alerts, EachGaugeIsToldByItsNameAndValue) {
+    const struct {
+        const char* name;
+        void (*make)(Machine&);
+        Alert expected;
+    } cases[] = {
+        {"cpu load",
+         [](Machine& x) {
+             x.m.cpu_load = 96.6;
+             x.m.cpu_level.level = level_critical;
+         },
+         {"CPU load is critical", "97% for 1 min"}},
+        {"gpu load, panel open",
+         [](Machine& x) {
+             x.m.gpu_load = 99.0;
+             x.m.gpu_level.level = level_critical;
+         },
+         {"GPU load is critical", "99% for 1 min"}},
+        {"board temperature",
+         [](Machine& x) {
+             x.m.board_temp = 91.2;
+             x.m.board_temp_level.level = level_critical;
+         },
+         {"Board temperature is critical", "91 \u00B0C for 1 min"}},
+        {"battery, told by its charge",
+         [](Machine& x) {
+             x.m.battery = Battery{8, false};
+             x.m.battery_level.level = level_critical;
+         },
+         {"Battery is critical", "8% for 1 min"}},
+        {"a drive's space",
+         [](Machine& x) { x.m.drive_levels[1].tracker.level = level_critical; },
+         {"Drive E: is critical", "50% for 1 min"}},
+    };
+    for (const auto& c : cases) {
+        Machine x;
+        c.make(x);
+        x.step(0);
+        x.step(30000);
+        EXPECT_EQ(x.step(60000), std::vector<Alert>{c.expected}) << c.name;
+    }
+}
+
 TEST(Alerts, GaugesThatDoNotCountRaiseNothing) {
     const struct {
         const char* name;
