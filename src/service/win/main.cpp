@@ -43,8 +43,15 @@ int wmain() {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const auto args = brim::split_command_line(brim::as_u16(GetCommandLineW()));
     if (brim::has_exact_argument(args, brim::once_switch)) {
-        const auto refused = brim::module_folder_once_line();
-        write_standard_output(refused ? *refused + "\n" : brim::run_once(GetTickCount64()));
+        // A refused module file explains what the reading lacks, so its line stands in for the
+        // "unavailable" one.
+        const std::string reading = brim::run_once(GetTickCount64());
+        std::string lines;
+        for (const std::string& refused : brim::module_refusal_lines())
+            lines += refused + "\n";
+        if (lines.empty() || reading != brim::pawnio_unavailable_line + std::string("\n"))
+            lines += reading;
+        write_standard_output(lines);
         return 0;
     }
     if (brim::has_exact_argument(args, brim::configure_switch))

@@ -1,0 +1,265 @@
+// What the service asks of Windows where Wine cannot show the effect, seen through the service's
+// table of system calls (service/win/syscalls.hpp): a driver that answers, so that the module
+// files are checked on the path the service really takes, and the flags of the calls whose
+// effect Wine ignores.
+#include <gtest/gtest.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/device.hpp"
+#include "service/win/pawnio_device.hpp"
+#include "service/win/syscalls.hpp"
+#include "support/files.hpp"
+
+namespace brim::test {
+namespace {
+
+constexpr wchar_t driver_path[] = L"\\\\?\\GLOBALROOT\\Device\\PawnIO";
+constexpr DWORD load_module_code = 0xA1B22084;
+// A folder or file that only the system and administrators can change, as Program Files is.
+constexpr wchar_t administrators_only[] =
+    L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+// What the replaced calls saw. Wine has no PawnIO driver: its open is answered with an event
+// handle of our own, which the service closes as it would the device.
+struct Seen {
+    struct Open {
+        std::wstring path;
+        DWORD access = 0, share = 0, flags = 0;
+        HANDLE handle = nullptr;
+        DWORD error = 0;
+    };
+    std::vector<Open> opens;
+    std::vector<std::vector<std::uint8_t>> loads;
+    std::vector<HANDLE> checked;  // handles whose owner and access list were read
+    std::vector<HANDLE> read;     // handles read from
+    bool folder_held_while_read = true;
+    // Whether the folder's or the file's owner and access list are answered as the
+    // administrators' alone rather than read from Wine (which makes everything the user's).
+    bool answer_folder = false, answer_file = false;
+};
+Seen seen;
+
+const Seen::Open* open_of(HANDLE handle) {
+    for (const Seen::Open& open : seen.opens)
+        if (open.handle == handle) return &open;
+    return nullptr;
+}
+
+bool is_folder(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(handle, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+HANDLE WINAPI create_file(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                          DWORD disposition, DWORD flags, HANDLE templ) {
+    HANDLE handle = std::wstring_view(path) == driver_path
+                        ? CreateEventW(nullptr, TRUE, FALSE, nullptr)
+                        : CreateFileW(path, access, share, security, disposition, flags, templ);
+    const DWORD error = GetLastError();
+    seen.opens.push_back(
+        {path, access, share, flags, handle, handle == INVALID_HANDLE_VALUE ? error : 0});
+    SetLastError(error);
+    return handle;
+}
+
+BOOL WINAPI read_file(HANDLE file, LPVOID buffer, DWORD size, LPDWORD got,
+                      LPOVERLAPPED overlapped) {
+    seen.read.push_back(file);
+    // The folder opened last must still be open, and be a folder, while a module is read.
+    for (auto open = seen.opens.rbegin(); open != seen.opens.rend(); ++open) {
+        if (!(open->flags & FILE_FLAG_BACKUP_SEMANTICS)) continue;
+        if (!is_folder(open->handle)) seen.folder_held_while_read = false;
+        break;
+    }
+    return ReadFile(file, buffer, size, got, overlapped);
+}
+
+DWORD WINAPI get_security_info(HANDLE object, SE_OBJECT_TYPE type, SECURITY_INFORMATION what,
+                               PSID* owner, PSID* group, PACL* dacl, PACL* sacl,
+                               PSECURITY_DESCRIPTOR* descriptor) {
+    seen.checked.push_back(object);
+    const bool answer = is_folder(object) ? seen.answer_folder : seen.answer_file;
+    if (!answer || owner || group || dacl || sacl)
+        return GetSecurityInfo(object, type, what, owner, group, dacl, sacl, descriptor);
+    return ConvertStringSecurityDescriptorToSecurityDescriptorW(
+               administrators_only, SDDL_REVISION_1, descriptor, nullptr)
+               ? DWORD{ERROR_SUCCESS}
+               : GetLastError();
+}
+
+BOOL WINAPI device_io_control(HANDLE device, DWORD code, LPVOID in, DWORD in_size, LPVOID out,
+                              DWORD out_size, LPDWORD returned, LPOVERLAPPED overlapped) {
+    const Seen::Open* open = open_of(device);
+    if (!open || open->path != driver_path)
+        return DeviceIoControl(device, code, in, in_size, out, out_size, returned, overlapped);
+    if (code != load_module_code) return FALSE;
+    const auto* bytes = static_cast<const std::uint8_t*>(in);
+    seen.loads.emplace_back(bytes, bytes + in_size);
+    return TRUE;
+}
+
+// The service's calls answered as above for one test; the real ones back after it.
+struct AnsweringDriver {
+    AnsweringDriver() {
+        seen = {};
+        ServiceSyscalls& calls = service_syscalls();
+        calls.create_file = create_file;
+        calls.read_file = read_file;
+        calls.get_security_info = get_security_info;
+        calls.device_io_control = device_io_control;
+    }
+    ~AnsweringDriver() { service_syscalls() = ServiceSyscalls{}; }
+    AnsweringDriver(const AnsweringDriver&) = delete;
+    AnsweringDriver& operator=(const AnsweringDriver&) = delete;
+};
+
+// Module files beside the running test program for one test, removed after it.
+struct ModulesBesideTheProgram {
+    std::wstring folder;  // without its trailing separator
+    std::vector<std::wstring> written;
+    ModulesBesideTheProgram() {
+        folder = program_file_path().value_or(L"");
+        folder.resize(folder.find_last_of(L'\\'));
+    }
+    ~ModulesBesideTheProgram() {
+        for (const std::wstring& path : written)
+            DeleteFileW(path.c_str());
+    }
+    ModulesBesideTheProgram(const ModulesBesideTheProgram&) = delete;
+    ModulesBesideTheProgram& operator=(const ModulesBesideTheProgram&) = delete;
+
+    std::wstring path(const char* name) const { return folder + L"\\" + wide(name); }
+    bool write(const char* name, std::string_view bytes) {
+        written.push_back(path(name));
+        return write_file(written.back(), bytes);
+    }
+    void added(const char* name) { written.push_back(path(name)); }
+};
+
+bool opened(const std::wstring& path) {
+    return std::any_of(seen.opens.begin(), seen.opens.end(),
+                       [&](const Seen::Open& open) { return open.path == path; });
+}
+
+std::vector<std::string> lines_after(std::size_t known) {
+    const std::vector<std::string> all = module_refusal_lines();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(known, all.size())), all.end()};
+}
+
+TEST(ServiceModules, FromAFolderOthersCanChangeNoModuleIsOpenedReadOrLoaded) {
+    ModulesBesideTheProgram files;
+    const char* const modules[] = {"IntelMSR.bin", "AMDFamily17.bin", "LpcIO.bin", "DellSMM.bin"};
+    for (const char* module : modules)
+        ASSERT_TRUE(files.write(module, "a module")) << module;
+    const AnsweringDriver driver;
+    const std::size_t known = module_refusal_lines().size();
+
+    // Wine makes the test program's folder the user's own: it is refused as it stands.
+    for (const char* module : modules) {
+        SCOPED_TRACE(module);
+        EXPECT_EQ(pawnio_open(module), ModuleId{});
+        EXPECT_FALSE(opened(files.path(module))) << "a module of a refused folder was opened";
+    }
+    EXPECT_TRUE(opened(driver_path)) << "the driver's open came first, as on Windows";
+    EXPECT_TRUE(seen.read.empty());
+    EXPECT_TRUE(seen.loads.empty());
+    const std::vector<std::string> lines = lines_after(known);
+    ASSERT_EQ(lines.size(), 1u) << "the folder's refusal, said once";
+    EXPECT_TRUE(lines[0].starts_with("PawnIO modules not loaded from " + narrow(files.folder) +
+                                     ": it is owned by S-1-5-21-"))
+        << lines[0];
+}
+
+TEST(ServiceModules, EachFileIsCheckedOnTheHandleItIsReadFrom) {
+    ModulesBesideTheProgram files;
+    const std::string bytes = "module bytes\x01\x00\xFF";
+    ASSERT_TRUE(files.write("Plain.bin", bytes));
+    ASSERT_TRUE(files.write("Linked.bin", bytes));
+    ASSERT_TRUE(CreateHardLinkW(files.path("SecondName.bin").c_str(),
+                                files.path("Linked.bin").c_str(), nullptr));
+    files.added("SecondName.bin");
+    // Wine 8 makes a symbolic link of a file where its file system allows it, but then finds no
+    // file when the link itself is opened (error 2): there the link is neither followed nor
+    // read, and the refusal that Windows gives it cannot be shown.
+    const bool symlinks =
+        CreateSymbolicLinkW(files.path("Pointer.bin").c_str(), files.path("Plain.bin").c_str(),
+                            0) &&
+        (GetFileAttributesW(files.path("Pointer.bin").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (symlinks) files.added("Pointer.bin");
+
+    const struct {
+        const char* module;
+        bool answer_file;  // the file's access list answered as the administrators' alone
+        std::optional<std::string> reason;
+    } cases[] = {
+        {"Plain.bin", true, std::nullopt},
+        // Wine makes every file the user's own, as a module downloaded and moved in stays.
+        {"Plain.bin", false, "it is owned by S-1-5-21-"},
+        {"Linked.bin", true, "it has 2 hard links, so it can be changed under another name"},
+        {"Pointer.bin", true, "it is a link to somewhere else (a reparse point)"},
+    };
+    for (const auto& c : cases) {
+        if (std::string_view(c.module) == "Pointer.bin" && !symlinks) continue;
+        SCOPED_TRACE(testing::Message() << c.module << (c.answer_file ? ", answered" : ""));
+        const AnsweringDriver driver;
+        seen.answer_folder = true;
+        seen.answer_file = c.answer_file;
+        const std::size_t known = module_refusal_lines().size();
+
+        const ModuleId module = pawnio_open(c.module);
+        const auto file =
+            std::find_if(seen.opens.begin(), seen.opens.end(),
+                         [&](const Seen::Open& o) { return o.path == files.path(c.module); });
+        ASSERT_NE(file, seen.opens.end());
+        // Nobody may write the file while it is checked and read, and a link is not followed.
+        EXPECT_EQ(file->share, DWORD{FILE_SHARE_READ});
+        EXPECT_TRUE(file->flags & FILE_FLAG_OPEN_REPARSE_POINT);
+        // The folder is held without delete sharing, so that it cannot be renamed or replaced.
+        const auto folder =
+            std::find_if(seen.opens.begin(), seen.opens.end(),
+                         [&](const Seen::Open& o) { return o.path == files.folder; });
+        ASSERT_NE(folder, seen.opens.end());
+        EXPECT_EQ(folder->share & FILE_SHARE_DELETE, 0u);
+        EXPECT_NE(std::find(seen.checked.begin(), seen.checked.end(), folder->handle),
+                  seen.checked.end())
+            << "the folder's handle is what is checked";
+
+        const std::vector<std::string> lines = lines_after(known);
+        if (!c.reason) {
+            EXPECT_NE(module, ModuleId{});
+            ASSERT_EQ(seen.loads.size(), 1u);
+            EXPECT_EQ(seen.loads[0], std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            EXPECT_NE(std::find(seen.checked.begin(), seen.checked.end(), file->handle),
+                      seen.checked.end());
+            EXPECT_FALSE(seen.read.empty());
+            for (HANDLE read : seen.read)
+                EXPECT_EQ(read, file->handle) << "read from another handle than was checked";
+            EXPECT_TRUE(seen.folder_held_while_read);
+            EXPECT_TRUE(lines.empty());
+            pawnio_close(module);
+            continue;
+        }
+        EXPECT_EQ(module, ModuleId{});
+        EXPECT_TRUE(seen.read.empty()) << "a refused module was read";
+        EXPECT_TRUE(seen.loads.empty());
+        if (file->error == ERROR_FILE_NOT_FOUND && std::string_view(c.module) == "Pointer.bin")
+            continue;
+        ASSERT_EQ(lines.size(), 1u) << "open error " << file->error;
+        const std::string start = "PawnIO module " + std::string(c.module) + " not loaded from " +
+                                  narrow(files.folder) + ": " + *c.reason;
+        EXPECT_TRUE(lines[0].starts_with(start)) << lines[0];
+    }
+    RecordProperty("symbolic_links", symlinks ? "made" : "not made by this Wine");
+}
+
+}  // namespace
+}  // namespace brim::test
