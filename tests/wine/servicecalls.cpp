@@ -15,8 +15,10 @@
 
 #include "service/device.hpp"
 #include "service/win/pawnio_device.hpp"
+#include "service/win/configure.hpp"
 #include "service/win/syscalls.hpp"
 #include "support/files.hpp"
+#include "support/service.hpp"
 
 namespace brim::test {
 namespace {
@@ -259,6 +261,62 @@ TEST(ServiceModules, EachFileIsCheckedOnTheHandleItIsReadFrom) {
         EXPECT_TRUE(lines[0].starts_with(start)) << lines[0];
     }
     RecordProperty("symbolic_links", symlinks ? "made" : "not made by this Wine");
+}
+
+// What "--configure" asked the service manager to keep, level by level.
+struct Configured {
+    std::vector<DWORD> levels;
+    std::vector<std::pair<SC_ACTION_TYPE, DWORD>> actions;
+    DWORD reset_s = 0;
+    std::optional<BOOL> on_error_stop;
+    std::vector<std::wstring> privileges;
+    std::optional<DWORD> sid_type;
+};
+Configured configured;
+
+BOOL WINAPI change_service_config(SC_HANDLE service, DWORD level, LPVOID info) {
+    configured.levels.push_back(level);
+    if (level == SERVICE_CONFIG_FAILURE_ACTIONS) {
+        const auto* failure = static_cast<const SERVICE_FAILURE_ACTIONSW*>(info);
+        configured.reset_s = failure->dwResetPeriod;
+        for (DWORD i = 0; i < failure->cActions; ++i)
+            configured.actions.emplace_back(failure->lpsaActions[i].Type,
+                                            failure->lpsaActions[i].Delay);
+    } else if (level == SERVICE_CONFIG_FAILURE_ACTIONS_FLAG) {
+        configured.on_error_stop = static_cast<const SERVICE_FAILURE_ACTIONS_FLAG*>(info)
+                                       ->fFailureActionsOnNonCrashFailures;
+    } else if (level == SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO) {
+        const wchar_t* list =
+            static_cast<const SERVICE_REQUIRED_PRIVILEGES_INFOW*>(info)->pmszRequiredPrivileges;
+        for (const wchar_t* name = list; *name; name += wcslen(name) + 1)
+            configured.privileges.emplace_back(name);
+    } else if (level == SERVICE_CONFIG_SERVICE_SID_INFO) {
+        configured.sid_type = static_cast<const SERVICE_SID_INFO*>(info)->dwServiceSidType;
+    }
+    return ChangeServiceConfig2W(service, level, info);
+}
+
+// Wine's service manager keeps none of these settings (it drops the failure actions and knows
+// neither the flag, nor the privileges, nor the SID type), so what the service asks for is
+// read where it asks: an unrestricted SID, since a restricted one would leave the service
+// unable to open the driver or write its own pipe, and only the privilege it uses.
+TEST(ServiceConfigure, AsksForRestartsTheOnePrivilegeItUsesAndAnUnrestrictedSid) {
+    ASSERT_EQ(install_service(L"\"" + program_path(L"brimlight_cpu_temp.exe") + L"\""),
+              DWORD{ERROR_SUCCESS});
+    configured = {};
+    service_syscalls().change_service_config = change_service_config;
+    const DWORD result = configure_service();
+    service_syscalls() = ServiceSyscalls{};
+    remove_service();
+
+    EXPECT_EQ(result, DWORD{ERROR_SUCCESS});
+    EXPECT_EQ(configured.reset_s, DWORD{24 * 60 * 60});
+    const std::vector<std::pair<SC_ACTION_TYPE, DWORD>> actions{
+        {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 60000}};
+    EXPECT_EQ(configured.actions, actions) << "the last action restarts too, later";
+    EXPECT_EQ(configured.on_error_stop, std::optional<BOOL>(TRUE));
+    EXPECT_EQ(configured.privileges, std::vector<std::wstring>{L"SeChangeNotifyPrivilege"});
+    EXPECT_EQ(configured.sid_type, std::optional<DWORD>(SERVICE_SID_TYPE_UNRESTRICTED));
 }
 
 }  // namespace

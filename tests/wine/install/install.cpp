@@ -471,25 +471,24 @@ protected:
         EXPECT_EQ(config->display_name, L"Brimlight CPU temperature");
         EXPECT_NE(config->description.find(L"CPU package temperature"), std::wstring::npos)
             << narrow(config->description);
-        // Restarted 5 s after each of two failures in a day, a stop with an error of its own
-        // counting as one; only the privileges it uses; a service SID of its own. Each is read
-        // back where this service manager keeps such a setting at all: Wine's keeps none of
-        // them (it accepts failure actions and drops them, and knows neither the flag, nor the
-        // privileges, nor the SID type), so under Wine only the installer's step itself is
-        // proven, by tests/wine/install/run and CpuTempServiceConsole.Configure*.
+        // Restarted 5 s after each of two failures in a day and a minute after each further one,
+        // a stop with an error of its own counting as one; only the privilege it uses; a service
+        // SID of its own. Each is read back where this service manager keeps such a setting at all:
+        // Wine's keeps none of them (it accepts failure actions and drops them, and knows neither
+        // the flag, nor the privileges, nor the SID type), so under Wine only the installer's step
+        // itself is proven, by tests/wine/install/run and CpuTempServiceConsole.Configure*.
         const ServiceConfig kept = settings_kept_;
         if (!kept.failure_actions.empty()) {
             EXPECT_EQ(config->reset_period_s, DWORD{24 * 60 * 60});
             const std::vector<std::pair<SC_ACTION_TYPE, DWORD>> actions{
-                {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}, {SC_ACTION_NONE, 0}};
+                {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 60000}};
             EXPECT_EQ(config->failure_actions, actions);
         }
         if (kept.failure_on_error_stop) {
             EXPECT_EQ(config->failure_on_error_stop, std::optional<BOOL>(TRUE));
         }
         if (!kept.privileges.empty()) {
-            const std::vector<std::wstring> privileges{L"SeCreateGlobalPrivilege",
-                                                       L"SeChangeNotifyPrivilege"};
+            const std::vector<std::wstring> privileges{L"SeChangeNotifyPrivilege"};
             EXPECT_EQ(config->privileges, privileges);
         }
         if (kept.sid_type) {
