@@ -8,16 +8,22 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "service/device.hpp"
 #include "service/win/pawnio_device.hpp"
 #include "service/win/configure.hpp"
+#include "service/win/host.hpp"
+#include "service/win/pipe.hpp"
 #include "service/win/syscalls.hpp"
+#include "core/names.hpp"
 #include "support/files.hpp"
+#include "support/processes.hpp"
 #include "support/service.hpp"
 
 namespace brim::test {
@@ -317,6 +323,118 @@ TEST(ServiceConfigure, AsksForRestartsTheOnePrivilegeItUsesAndAnUnrestrictedSid)
     EXPECT_EQ(configured.on_error_stop, std::optional<BOOL>(TRUE));
     EXPECT_EQ(configured.privileges, std::vector<std::wstring>{L"SeChangeNotifyPrivilege"});
     EXPECT_EQ(configured.sid_type, std::optional<DWORD>(SERVICE_SID_TYPE_UNRESTRICTED));
+}
+
+// What the pipe's creation asked for, call by call, and the event-log entries written.
+struct PipeCall {
+    DWORD open_mode = 0, pipe_mode = 0, instances = 0;
+    std::string access;  // the access list asked for, as text
+};
+std::vector<PipeCall> pipe_calls;
+std::atomic<int> pipe_call_count{0};
+struct Event {
+    WORD type = 0;
+    DWORD id = 0;
+};
+std::vector<Event> events;
+std::atomic<int> event_count{0};
+
+HANDLE WINAPI create_named_pipe(LPCWSTR name, DWORD open_mode, DWORD pipe_mode, DWORD instances,
+                                DWORD out_size, DWORD in_size, DWORD timeout,
+                                LPSECURITY_ATTRIBUTES security) {
+    PipeCall call{open_mode, pipe_mode, instances, "<none>"};
+    LPWSTR text = nullptr;
+    if (security && security->lpSecurityDescriptor &&
+        ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            security->lpSecurityDescriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+            nullptr)) {
+        call.access = narrow(text);
+        LocalFree(text);
+    }
+    pipe_calls.push_back(call);
+    ++pipe_call_count;
+    return CreateNamedPipeW(name, open_mode, pipe_mode, instances, out_size, in_size, timeout,
+                            security);
+}
+
+BOOL WINAPI report_event(HANDLE log, WORD type, WORD category, DWORD id, PSID user, WORD count,
+                         DWORD size, LPCWSTR* strings, LPVOID data) {
+    events.push_back({type, id});
+    ++event_count;
+    return ReportEventW(log, type, category, id, user, count, size, strings, data);
+}
+
+// Wine does not look at FILE_FLAG_FIRST_PIPE_INSTANCE (a squatter of the service's own open
+// mode gets the service's instance added beside its own) and keeps no event-log entry to read
+// back, so what the service asks for is read here.
+TEST(ServicePipes, WhileTheNameIsTakenOneWarningIsWrittenAndTheFirstFreeTryServes) {
+    const std::wstring name = wide(cpu_temp_pipe_name);
+    UniqueHandle squatter = owned_file(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr));
+    ASSERT_TRUE(squatter);
+    pipe_calls.clear();
+    pipe_call_count = 0;
+    events.clear();
+    event_count = 0;
+    service_syscalls().create_named_pipe = create_named_pipe;
+    service_syscalls().report_event = report_event;
+    const UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::vector<ServicePipe> pipes;
+    std::atomic<bool> returned{false};
+    DWORD error = 0;
+    std::thread waiting([&] {
+        pipes = wait_for_service_pipes(stop.get(), &error);
+        returned = true;
+    });
+
+    // The first try, and two more a second and two seconds later.
+    const bool retried = eventually(10000, [] { return pipe_call_count.load() >= 3; });
+    EXPECT_TRUE(retried);
+    EXPECT_FALSE(returned.load());
+    squatter.reset();
+    const bool served = eventually(10000, [&] { return returned.load(); });
+    if (!served) SetEvent(stop.get());
+    waiting.join();
+    service_syscalls() = ServiceSyscalls{};
+
+    ASSERT_TRUE(served) << "no try after the name was free";
+    ASSERT_EQ(events.size(), 1u) << "one warning, however often it tried";
+    EXPECT_EQ(events[0].type, WORD{EVENTLOG_WARNING_TYPE});
+    EXPECT_EQ(pipes.size(), std::size_t{pipe_instances});
+    // Every try of the first instance, and only those, asks that no instance exist before it.
+    const std::size_t firsts = pipe_calls.size() - (pipes.size() - 1);
+    for (std::size_t i = 0; i < pipe_calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PipeCall& call = pipe_calls[i];
+        EXPECT_EQ(call.open_mode, DWORD{PIPE_ACCESS_OUTBOUND} |
+                                      (i < firsts ? DWORD{FILE_FLAG_FIRST_PIPE_INSTANCE} : 0));
+        EXPECT_EQ(call.pipe_mode, DWORD{PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT |
+                                        PIPE_REJECT_REMOTE_CLIENTS});
+        EXPECT_EQ(call.instances, pipe_instances);
+        EXPECT_EQ(call.access, "D:P(A;;GA;;;SY)(A;;GR;;;AU)");
+    }
+}
+
+TEST(ServicePipes, AStopWhileTheNameIsTakenEndsTheWait) {
+    const std::wstring name = wide(cpu_temp_pipe_name);
+    UniqueHandle squatter = owned_file(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64, 64, 0, nullptr));
+    ASSERT_TRUE(squatter);
+    const UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<bool> returned{false};
+    std::size_t made = 1;
+    DWORD error = 0;
+    std::thread waiting([&] {
+        made = wait_for_service_pipes(stop.get(), &error).size();
+        returned = true;
+    });
+    SetEvent(stop.get());
+    const bool ended = eventually(10000, [&] { return returned.load(); });
+    EXPECT_TRUE(ended) << "the stop waited for the name";
+    if (!ended) squatter.reset();  // lets the wait end, so that the test can
+    waiting.join();
+    EXPECT_EQ(made, 0u);
+    EXPECT_EQ(error, 0u) << "a stop is no failure";
 }
 
 }  // namespace
