@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+// The event ids of the service's message table.
+#include <messages.h>
+
 #include "service/device.hpp"
 #include "service/win/pawnio_device.hpp"
 #include "service/win/pipe.hpp"
@@ -518,11 +521,66 @@ TEST(CpuTempServiceConsole, ConfigureWritesTheRegisteredServiceOrSaysItIsMissing
 
     // Registered: every setting is written or, where Wine's service manager does not know its
     // kind, passed over (tests/wine/install reads them back where they are kept).
+    const wchar_t* const source_key =
+        L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\BrimlightCpuTemp";
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, source_key);
     InstalledService service;
     ASSERT_TRUE(service.created);
     run = run_console(exe, L"--configure");
     EXPECT_EQ(run.code, std::optional<DWORD>(0));
     EXPECT_EQ(run.output, "");
+
+    // And the event log's source, for those who register the service by hand: the program's
+    // own message table, for all three kinds of entry.
+    wchar_t file[MAX_PATH] = {};
+    DWORD size = sizeof file;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, source_key, L"EventMessageFile", RRF_RT_REG_SZ,
+                           nullptr, file, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(narrow(file), narrow(exe));
+    DWORD types = 0;
+    size = sizeof types;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, source_key, L"TypesSupported", RRF_RT_REG_DWORD,
+                           nullptr, &types, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(types, DWORD{7});
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, source_key);
+}
+
+TEST(CpuTempServiceConsole, ItsMessageTableHoldsTheEventLogTexts) {
+    const UniqueModule program(
+        LoadLibraryExW(program_path(L"brimlight_cpu_temp.exe").c_str(), nullptr,
+                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(program);
+    const struct {
+        DWORD id;
+        const wchar_t* error;
+        std::string text;
+    } cases[] = {
+        {MSG_PIPE_FAILED, L"1450",
+         "Brimlight CPU temperature: the pipe \\\\.\\pipe\\Brimlight.CpuTemp could not be created "
+         "(error 1450), so the service stops without serving it."},
+        {MSG_PIPE_NAME_TAKEN, L"5",
+         "Brimlight CPU temperature: another program already owns the pipe name "
+         "\\\\.\\pipe\\Brimlight.CpuTemp (error 5). The service keeps running and serves the "
+         "pipe as soon as that program lets the name go; find and end it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        // As Event Viewer puts an entry's strings into the text of its id.
+        const DWORD_PTR strings[] = {reinterpret_cast<DWORD_PTR>(pipe_name.c_str()),
+                                     reinterpret_cast<DWORD_PTR>(c.error)};
+        LPWSTR text = nullptr;
+        const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                               FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                           program.get(), c.id, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                           reinterpret_cast<LPWSTR>(&text), 0,
+                           reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(strings)));
+        ASSERT_NE(length, 0u) << "no text for the id: error " << GetLastError();
+        const UniqueLocal owned(text);
+        EXPECT_EQ(narrow(text), c.text + "\r\n");
+    }
 }
 
 TEST(CpuTempServiceConsole, ItsManifestRunsItAsInvokerOnWindows10) {

@@ -7,6 +7,9 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+// The event ids of the service's message table.
+#include <messages.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -400,6 +403,7 @@ TEST(ServicePipes, WhileTheNameIsTakenOneWarningIsWrittenAndTheFirstFreeTryServe
     ASSERT_TRUE(served) << "no try after the name was free";
     ASSERT_EQ(events.size(), 1u) << "one warning, however often it tried";
     EXPECT_EQ(events[0].type, WORD{EVENTLOG_WARNING_TYPE});
+    EXPECT_EQ(events[0].id, DWORD{MSG_PIPE_NAME_TAKEN}) << "the message table's text for it";
     EXPECT_EQ(pipes.size(), std::size_t{pipe_instances});
     // Every try of the first instance, and only those, asks that no instance exist before it.
     const std::size_t firsts = pipe_calls.size() - (pipes.size() - 1);

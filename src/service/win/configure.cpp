@@ -36,6 +36,33 @@ DWORD change(SC_HANDLE service, DWORD level, void* info) {
     return error == ERROR_INVALID_LEVEL ? DWORD{ERROR_SUCCESS} : error;
 }
 
+// The Application log's source of the service's entries, so that Event Viewer finds their texts
+// in this program's message table: every kind of entry (errors, warnings and information).
+constexpr wchar_t event_source_key[] =
+    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\BrimlightCpuTemp";
+constexpr DWORD event_types_supported =
+    EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+static_assert(event_types_supported == 7);
+
+DWORD register_event_source() {
+    const auto program = program_file_path();
+    if (!program) return GetLastError();
+    HKEY key = nullptr;
+    const LSTATUS opened = RegCreateKeyExW(HKEY_LOCAL_MACHINE, event_source_key, 0, nullptr, 0,
+                                           KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (opened != ERROR_SUCCESS) return static_cast<DWORD>(opened);
+    const UniqueKey owned(key);
+    const auto bytes = static_cast<DWORD>((program->size() + 1) * sizeof(wchar_t));
+    LSTATUS written = RegSetValueExW(key, L"EventMessageFile", 0, REG_EXPAND_SZ,
+                                     reinterpret_cast<const BYTE*>(program->c_str()), bytes);
+    if (written == ERROR_SUCCESS) {
+        const DWORD types = event_types_supported;
+        written = RegSetValueExW(key, L"TypesSupported", 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&types), sizeof types);
+    }
+    return static_cast<DWORD>(written);
+}
+
 }  // namespace
 
 DWORD configure_service() {
@@ -69,7 +96,10 @@ DWORD configure_service() {
 
     SERVICE_SID_INFO sid{SERVICE_SID_TYPE_UNRESTRICTED};
     const DWORD sid_error = change(service.get(), SERVICE_CONFIG_SERVICE_SID_INFO, &sid);
-    return first_error == ERROR_SUCCESS ? sid_error : first_error;
+    if (first_error == ERROR_SUCCESS) first_error = sid_error;
+
+    const DWORD source_error = register_event_source();
+    return first_error == ERROR_SUCCESS ? source_error : first_error;
 }
 
 DWORD await_old_service(DWORD limit_ms) {

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+// The event ids of the message table, generated from messages.mc.
+#include <messages.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -26,16 +29,16 @@ constexpr DWORD stop_wait_hint_ms = 3000;
 // How long the main thread waits for an instance to listen before it tries to wake another loop.
 constexpr DWORD wake_wait_ms = 100;
 
-// The events the service writes to the Application log under its name.
-constexpr DWORD pipe_failed_event = 1;
-constexpr DWORD pipe_name_taken_event = 2;
-
-void write_event(WORD type, DWORD id, const std::wstring& text) {
+// Writes an entry about the pipe and a system error to the Application log under the service's
+// name: the text is the message table's (messages.mc), with the pipe's name and the error put in.
+void write_pipe_event(WORD type, DWORD id, DWORD error) {
     const std::wstring source = wide(cpu_temp_service_name);
     const HANDLE log = RegisterEventSourceW(nullptr, source.c_str());
     if (!log) return;
-    const wchar_t* strings[] = {text.c_str()};
-    service_syscalls().report_event(log, type, 0, id, nullptr, 1, 0, strings, nullptr);
+    const std::wstring pipe = wide(cpu_temp_pipe_name);
+    const std::wstring number = std::to_wstring(error);
+    const wchar_t* strings[] = {pipe.c_str(), number.c_str()};
+    service_syscalls().report_event(log, type, 0, id, nullptr, 2, 0, strings, nullptr);
     DeregisterEventSource(log);
 }
 
@@ -69,10 +72,7 @@ DWORD WINAPI control_handler(DWORD control, DWORD, LPVOID, LPVOID) {
 
 // Writes why the service stops without serving to the Application event log.
 void log_pipe_failure(DWORD error) {
-    write_event(EVENTLOG_ERROR_TYPE, pipe_failed_event,
-                L"Brimlight CPU temperature: the pipe " + wide(cpu_temp_pipe_name) +
-                    L" could not be created (error " + std::to_wstring(error) +
-                    L"), so the service stops without serving it.");
+    write_pipe_event(EVENTLOG_ERROR_TYPE, MSG_PIPE_FAILED, error);
 }
 
 // Serves every instance, each on a thread of its own, until a stop is asked for; then wakes the
@@ -140,11 +140,7 @@ std::vector<ServicePipe> wait_for_service_pipes(HANDLE stop_event, DWORD* error)
             return pipes;
         }
         if (!logged) {
-            write_event(EVENTLOG_WARNING_TYPE, pipe_name_taken_event,
-                        L"Brimlight CPU temperature: another program already owns the pipe name " +
-                            wide(cpu_temp_pipe_name) + L" (error " + std::to_wstring(failure) +
-                            L"). The service keeps running and serves the pipe as soon as that "
-                            L"program lets the name go; find and end it.");
+            write_pipe_event(EVENTLOG_WARNING_TYPE, MSG_PIPE_NAME_TAKEN, failure);
             logged = true;
         }
         pause_ms = next_pipe_retry_ms(pause_ms);

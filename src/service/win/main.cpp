@@ -1,9 +1,9 @@
 // Entry of brimlight_cpu_temp.exe, the CPU temperature service: "--once" prints one reading and
 // ends; "--configure" (run by the installer) writes the registered service's restart, privilege
-// and SID settings and ends with 0 or the system's error; "--await-old-service" (run by the
-// installer too) waits until a service it stopped has ended; otherwise the program runs under the
-// service control manager and, started any other way, ends at once and silently. The exit code is
-// 0 in every mode but "--configure".
+// and SID settings and its event-log source and ends with 0 or the system's error;
+// "--await-old-service" (run by the installer too) waits until a service it stopped has ended;
+// otherwise the program runs under the service control manager and, started any other way, ends at
+// once and silently. The exit code is 0 in every mode but "--configure".
 #include <windows.h>
 
 #include <string>
