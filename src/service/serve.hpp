@@ -77,7 +77,7 @@ concept ServePipe = requires(P& pipe, std::span<const std::uint8_t> bytes) {
 };
 
 // Serves clients until the stop flag is set. A stop is noticed before each wait and after each
-// wake-up; the stop handler's own connection wakes a waiting loop.
+// wake-up; a connection made on the stop's behalf wakes a waiting loop.
 template <ServePipe Pipe>
 void serve(Pipe& pipe, SharedReadings& readings, const std::atomic<bool>& stop) {
     while (!stop.load()) {

@@ -99,11 +99,20 @@ void serve_instances(std::vector<ServicePipe>& pipes, Hardware& hardware) {
 }
 
 void WINAPI service_main(DWORD, LPWSTR*) {
+    // Made before the handler can be called; a stop sets it.
+    stop_event_slot.store(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const DWORD event_error = GetLastError();
     const std::wstring name = wide(cpu_temp_service_name);
     const SERVICE_STATUS_HANDLE handle =
         RegisterServiceCtrlHandlerExW(name.c_str(), control_handler, nullptr);
     if (!handle) return;
     status_slot.store(handle);
+    if (!stop_event_slot.load()) {
+        // Without the event no stop could end the wait for the name or wake the loops.
+        log_pipe_failure(event_error);
+        report(SERVICE_STOPPED, 0, 0, exit_pipe_failed);
+        return;
+    }
     // Running before any hardware is touched: opening the driver can take a while.
     report(SERVICE_RUNNING, SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN, 0);
     DWORD specific_exit = 0;
@@ -155,8 +164,6 @@ std::vector<ServicePipe> wait_for_service_pipes(HANDLE stop_event, DWORD* error)
 }
 
 void run_service_dispatcher() {
-    // Made before the dispatcher can call the handler; a stop sets it.
-    stop_event_slot.store(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::wstring name = wide(cpu_temp_service_name);
     SERVICE_TABLE_ENTRYW table[] = {{name.data(), service_main}, {nullptr, nullptr}};
     StartServiceCtrlDispatcherW(table);

@@ -50,11 +50,12 @@ std::optional<ServicePipe> add_service_pipe_instance(DWORD* error = nullptr);
 // allows taken (busy).
 bool pipe_name_taken(DWORD error);
 
-// Connects to the pipe and hangs up at once, which wakes a loop waiting for a client; while every
-// instance is busy, tries again once one listens (three times, a second each).
-void wake_service_pipe();
-
-// One such connection, without waiting: false when no instance listened.
+// Connects to the pipe and hangs up at once, which wakes one loop waiting for a client: false
+// when no instance listened. The service's main thread makes one for each loop on a stop.
 bool wake_one_instance();
+
+// The same for a single loop driven on its own: while every instance is busy, tries again once
+// one listens (three times, a second each).
+void wake_service_pipe();
 
 }  // namespace brim
