@@ -1,4 +1,4 @@
-// The check of a folder's access list for the module files.
+// The check of the module folder's and the module files' access lists.
 #include "service/folder_access.hpp"
 
 #include <array>
@@ -29,22 +29,10 @@ constexpr std::array<KnownSid, 8> others{{
     {"S-1-3-1", "CREATOR GROUP"},
 }};
 
-// Rights that change what lies in the folder or who may change it: adding or writing files
-// (FILE_ADD_FILE / FILE_WRITE_DATA), adding folders or appending (FILE_ADD_SUBDIRECTORY /
-// FILE_APPEND_DATA), deleting children, deleting or renaming the object itself, the access list
-// and the owner, and the generic rights that hold writing.
-constexpr std::uint32_t file_write_data = 0x0002;
-constexpr std::uint32_t file_append_data = 0x0004;
-constexpr std::uint32_t file_delete_child = 0x0040;
-constexpr std::uint32_t delete_right = 0x00010000;
-constexpr std::uint32_t write_dac = 0x00040000;
-constexpr std::uint32_t write_owner = 0x00080000;
-constexpr std::uint32_t maximum_allowed = 0x02000000;
-constexpr std::uint32_t generic_all = 0x10000000;
-constexpr std::uint32_t generic_write = 0x40000000;
-constexpr std::uint32_t changing_rights = file_write_data | file_append_data | file_delete_child |
-                                          delete_right | write_dac | write_owner | maximum_allowed |
-                                          generic_all | generic_write;
+constexpr std::uint32_t changing_rights =
+    rights::file_write_data | rights::file_append_data | rights::file_delete_child |
+    rights::delete_object | rights::write_dac | rights::write_owner | rights::maximum_allowed |
+    rights::generic_all | rights::generic_write;
 
 bool is_administrator(std::string_view sid) {
     for (const KnownSid& known : administrators)
@@ -64,16 +52,16 @@ std::string name_of(std::string_view sid) {
 
 }  // namespace
 
-std::optional<std::string> why_not_administrators_only(const AccessList& list) {
+std::optional<std::string> why_not_administrators_only(const AccessList& list, Guarded what) {
     if (!is_administrator(list.owner))
         return "it is owned by " + name_of(list.owner) + ", who may change who can write it";
     if (!list.entries) return "it has no access list, so everyone may change it";
     for (const AccessEntry& entry : *list.entries) {
         if (!entry.allow || is_administrator(entry.sid) || is_creator(entry.sid)) continue;
         if ((entry.mask & changing_rights) == 0) continue;
-        const bool for_folder = (entry.flags & ace_inherit_only) == 0;
-        const bool for_files = (entry.flags & ace_object_inherit) != 0;
-        if (for_folder) return name_of(entry.sid) + " may change it";
+        const bool for_itself = (entry.flags & ace_inherit_only) == 0;
+        const bool for_files = what == Guarded::folder && (entry.flags & ace_object_inherit) != 0;
+        if (for_itself) return name_of(entry.sid) + " may change it";
         if (for_files) return name_of(entry.sid) + " may change the files in it";
     }
     return std::nullopt;

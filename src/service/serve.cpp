@@ -30,6 +30,12 @@ const Reading& current_reading(ReadingCache& cache, Hardware& hardware, std::uin
     return *cache.reading;
 }
 
+std::vector<std::uint8_t> SharedReadings::reply(std::uint64_t now) {
+    const std::lock_guard hold(lock_);
+    const Reading& reading = current_reading(cache_, hardware_, now);
+    return encode_reply(reading.temperature_c, reading.fans);
+}
+
 std::string once_line(std::optional<double> temperature_c,
                       const std::optional<std::vector<FanReading>>& fans) {
     std::string line = "cpu_package_c=";

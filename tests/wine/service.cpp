@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+// The event ids of the service's message table.
+#include <messages.h>
+
 #include "service/device.hpp"
 #include "service/win/pawnio_device.hpp"
 #include "service/win/pipe.hpp"
@@ -194,11 +197,15 @@ TEST(CpuTempService, StopWhileAClientHoldsThePipeCompletes) {
     InstalledService service;
     ASSERT_TRUE(service.created);
     ASSERT_TRUE(service.start_serving());
-    // Connected, and never reading: the service sits in its bounded wait for this client, and the
-    // stop handler's own connection finds the one instance taken.
-    UniqueHandle sleeper = owned_file(
-        CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(sleeper);
+    // Connected, and never reading, one on every instance: each of the service's loops sits in
+    // its bounded wait for its client, and the service's own wake-up connections find every
+    // instance taken.
+    std::vector<UniqueHandle> sleepers;
+    for (DWORD i = 0; i < pipe_instances; ++i) {
+        sleepers.push_back(owned_file(
+            CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+        ASSERT_TRUE(sleepers.back()) << "sleeper " << i;
+    }
     ASSERT_EQ(exchange().error, DWORD{ERROR_PIPE_BUSY});
 
     // The client's second and a second for the handler's retry, with room for a slow Wine.
@@ -239,14 +246,19 @@ TEST(CpuTempService, AClientThatNeverReadsIsDroppedAndTheNextServedWithinASecond
     ASSERT_TRUE(service.created);
     ASSERT_TRUE(service.start_serving());
 
-    VanishingClient sleeper{owned_file(
-        CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr))};
-    ASSERT_TRUE(sleeper.pipe);
+    // A sleeper on every instance.
+    std::vector<VanishingClient> sleepers(pipe_instances);
+    for (VanishingClient& sleeper : sleepers) {
+        sleeper.pipe = owned_file(
+            CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(sleeper.pipe);
+    }
     const ULONGLONG connected = GetTickCount64();
-    EXPECT_EQ(exchange().error, DWORD{ERROR_PIPE_BUSY}) << "the sleeper holds the one instance";
-    // While the service waits for the sleeper to read, it holds no ISA bus mutex that another
+    EXPECT_EQ(exchange().error, DWORD{ERROR_PIPE_BUSY}) << "the sleepers hold every instance";
+    // While the service waits for the sleepers to read, it holds no ISA bus mutex that another
     // hardware monitor would wait on.
-    EXPECT_TRUE(eventually(3000, [&] { return sleeper.reply_waits(); }));
+    for (const VanishingClient& sleeper : sleepers)
+        EXPECT_TRUE(eventually(3000, [&] { return sleeper.reply_waits(); }));
     EXPECT_TRUE(IsaBusLock()) << "the ISA bus mutex is held while a client is served";
 
     const RawExchange next = exchange_when_free(10000);
@@ -256,9 +268,57 @@ TEST(CpuTempService, AClientThatNeverReadsIsDroppedAndTheNextServedWithinASecond
     EXPECT_LT(served - connected, 3000u) << "about a second, with room for a slow Wine";
     RecordProperty("next_served_after_ms", static_cast<int>(served - connected));
 
-    // The service hung up on the sleeper; later clients are served at once.
-    EXPECT_EQ(sleeper.read(1), 0u);
+    // The service hung up on the sleepers; later clients are served at once.
+    for (const VanishingClient& sleeper : sleepers)
+        EXPECT_EQ(sleeper.read(1), 0u);
     EXPECT_EQ(exchange_when_free(3000).bytes, no_reading_reply);
+}
+
+TEST(CpuTempService, ClientsThatNeverReadKeepNoOtherClientWaiting) {
+    InstalledService service;
+    ASSERT_TRUE(service.created);
+    ASSERT_TRUE(service.start_serving());
+
+    // Holders on all instances but one, each taken again as soon as the service drops it, as a
+    // program that connects in a loop and never reads does.
+    std::atomic<bool> done{false};
+    std::atomic<int> holding{0};
+    std::vector<std::thread> holders;
+    for (DWORD i = 0; i + 1 < pipe_instances; ++i) {
+        holders.emplace_back([&] {
+            bool counted = false;
+            while (!done.load()) {
+                VanishingClient holder{owned_file(CreateFileW(pipe_name.c_str(), GENERIC_READ, 0,
+                                                              nullptr, OPEN_EXISTING, 0, nullptr))};
+                if (!holder.pipe) {
+                    WaitNamedPipeW(pipe_name.c_str(), 100);
+                    continue;
+                }
+                if (!counted) ++holding;
+                counted = true;
+                // Held until the service hangs up: a read of the reply's last byte never comes.
+                eventually(3000, [&] {
+                    DWORD available = 0;
+                    return done.load() || !PeekNamedPipe(holder.pipe.get(), nullptr, 0, nullptr,
+                                                         &available, nullptr);
+                });
+            }
+        });
+    }
+    const bool held = eventually(3000, [&] { return holding.load() == int{pipe_instances} - 1; });
+    EXPECT_TRUE(held) << "not every holder found an instance";
+
+    // A well-behaved client is answered each time, within a second as a rule; the bound here
+    // leaves room for a slow Wine.
+    for (int round = 0; held && round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const RawExchange raw = exchange_when_free(3000);
+        EXPECT_EQ(raw.error, 0u);
+        EXPECT_EQ(raw.bytes, no_reading_reply);
+    }
+    done = true;
+    for (std::thread& holder : holders)
+        holder.join();
 }
 
 TEST(CpuTempService, AClientThatVanishesAtAnyStepLeavesTheNextOneServed) {
@@ -348,7 +408,7 @@ TEST(CpuTempService, NoOtherProcessCanOpenAnInstanceOfItsPipe) {
     EXPECT_EQ(raw.server, pid) << "clients still reach the service";
 }
 
-TEST(CpuTempService, WhenAnotherProcessHoldsTheNameTheServiceStopsInsteadOfServing) {
+TEST(CpuTempService, WhileAnotherProcessHoldsTheNameTheServiceWaitsAndThenServes) {
     InstalledService service;
     ASSERT_TRUE(service.created);
     // A pipe that would let the service add an instance of its own beside it; two instances
@@ -356,7 +416,7 @@ TEST(CpuTempService, WhenAnotherProcessHoldsTheNameTheServiceStopsInsteadOfServi
     // mode only: it does not look at FILE_FLAG_FIRST_PIPE_INSTANCE at all. A squatter of the
     // service's own mode and buffer sizes, with unlimited instances or a number of them, gets the
     // service's flagged instance added beside it under Wine, so no squatter here can show the flag
-    // at work; on Windows the flag alone refuses it.
+    // at work; on Windows the flag alone refuses it (ServicePipes.* sees the service ask for it).
     const auto squat = [] {
         return owned_file(CreateNamedPipeW(pipe_name.c_str(), PIPE_ACCESS_DUPLEX,
                                            PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 64,
@@ -367,15 +427,10 @@ TEST(CpuTempService, WhenAnotherProcessHoldsTheNameTheServiceStopsInsteadOfServi
     ASSERT_TRUE(second_squatter);
 
     EXPECT_EQ(start_service(), DWORD{ERROR_SUCCESS});
-    EXPECT_TRUE(wait_for_service_state(SERVICE_STOPPED));
-    const auto status = service_status();
-    ASSERT_TRUE(status);
-    // A failure of its own, which the service manager's failure actions retry. It also writes an
-    // event-log entry saying why; Wine's event log keeps nothing to read back.
-    EXPECT_EQ(status->dwWin32ExitCode, DWORD{ERROR_SERVICE_SPECIFIC_ERROR});
-    EXPECT_EQ(status->dwServiceSpecificExitCode, DWORD{exit_pipe_name_taken});
+    ASSERT_TRUE(wait_for_service_state(SERVICE_RUNNING));
+    const DWORD pid = service_status()->dwProcessId;
 
-    // A client still lands on the squatter's pipe: the service opened none.
+    // A client still lands on the squatter's pipe: the service made no instance beside it.
     {
         UniqueHandle client = owned_file(
             CreateFileW(pipe_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -386,6 +441,25 @@ TEST(CpuTempService, WhenAnotherProcessHoldsTheNameTheServiceStopsInsteadOfServi
     }
     EXPECT_EQ(query_cpu_temp_service().error, DWORD{ERROR_ACCESS_DENIED})
         << "the dock believes no pipe that the service does not serve";
+    // It has tried again at least once by now (after a second), and still runs. It also wrote a
+    // warning to the event log; Wine's event log keeps nothing to read back
+    // (ServicePipes.WhileTheNameIsTakenOneWarningIsWritten sees it written).
+    EXPECT_FALSE(eventually(2500, [] { return !service_in_state(SERVICE_RUNNING); }))
+        << "the service stopped while the name was taken";
+
+    // The squatter lets go: the service serves, without a restart.
+    squatter.reset();
+    second_squatter.reset();
+    RawExchange raw;
+    EXPECT_TRUE(eventually(2 * pipe_retry_longest_ms, [&] {
+        raw = exchange();
+        return raw.error == 0;
+    })) << "never served once the name was free";
+    EXPECT_EQ(raw.bytes, no_reading_reply);
+    EXPECT_EQ(raw.server, pid) << "the same service process, not a restarted one";
+    const CpuTempQuery query = query_cpu_temp_service();
+    EXPECT_EQ(query.error, 0u);
+    EXPECT_TRUE(query.reply);
 }
 
 // The console output of the service program started with the given arguments.
@@ -447,11 +521,66 @@ TEST(CpuTempServiceConsole, ConfigureWritesTheRegisteredServiceOrSaysItIsMissing
 
     // Registered: every setting is written or, where Wine's service manager does not know its
     // kind, passed over (tests/wine/install reads them back where they are kept).
+    const wchar_t* const source_key =
+        L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\BrimlightCpuTemp";
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, source_key);
     InstalledService service;
     ASSERT_TRUE(service.created);
     run = run_console(exe, L"--configure");
     EXPECT_EQ(run.code, std::optional<DWORD>(0));
     EXPECT_EQ(run.output, "");
+
+    // And the event log's source, for those who register the service by hand: the program's
+    // own message table, for all three kinds of entry.
+    wchar_t file[MAX_PATH] = {};
+    DWORD size = sizeof file;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, source_key, L"EventMessageFile", RRF_RT_REG_SZ,
+                           nullptr, file, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(narrow(file), narrow(exe));
+    DWORD types = 0;
+    size = sizeof types;
+    EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, source_key, L"TypesSupported", RRF_RT_REG_DWORD,
+                           nullptr, &types, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(types, DWORD{7});
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, source_key);
+}
+
+TEST(CpuTempServiceConsole, ItsMessageTableHoldsTheEventLogTexts) {
+    const UniqueModule program(
+        LoadLibraryExW(program_path(L"brimlight_cpu_temp.exe").c_str(), nullptr,
+                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(program);
+    const struct {
+        DWORD id;
+        const wchar_t* error;
+        std::string text;
+    } cases[] = {
+        {MSG_PIPE_FAILED, L"1450",
+         "Brimlight CPU temperature: the pipe \\\\.\\pipe\\Brimlight.CpuTemp could not be created "
+         "(error 1450), so the service stops without serving it."},
+        {MSG_PIPE_NAME_TAKEN, L"5",
+         "Brimlight CPU temperature: another program already owns the pipe name "
+         "\\\\.\\pipe\\Brimlight.CpuTemp (error 5). The service keeps running and serves the "
+         "pipe as soon as that program lets the name go; find and end it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        // As Event Viewer puts an entry's strings into the text of its id.
+        const DWORD_PTR strings[] = {reinterpret_cast<DWORD_PTR>(pipe_name.c_str()),
+                                     reinterpret_cast<DWORD_PTR>(c.error)};
+        LPWSTR text = nullptr;
+        const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                               FORMAT_MESSAGE_ARGUMENT_ARRAY,
+                           program.get(), c.id, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                           reinterpret_cast<LPWSTR>(&text), 0,
+                           reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(strings)));
+        ASSERT_NE(length, 0u) << "no text for the id: error " << GetLastError();
+        const UniqueLocal owned(text);
+        EXPECT_EQ(narrow(text), c.text + "\r\n");
+    }
 }
 
 TEST(CpuTempServiceConsole, ItsManifestRunsItAsInvokerOnWindows10) {
@@ -598,7 +727,18 @@ TEST(ServicePipe, ItsAccessListAndLimitsAreThoseOfTheService) {
                 dacl_text == "D:P(A;;FA;;;SY)(A;;FR;;;AU)")
         << dacl_text;
 
-    EXPECT_FALSE(create_service_pipe()) << "the first instance only";
+    // No second first instance, and no more instances than the limit. Wine ignores the
+    // first-instance flag (ServicePipes.* sees the service ask for it), so the first line holds
+    // only on Windows.
+    std::vector<ServicePipe> more;
+    while (more.size() < pipe_instances - 1) {
+        auto instance = add_service_pipe_instance();
+        ASSERT_TRUE(instance) << "instance " << more.size() + 2;
+        more.push_back(std::move(*instance));
+    }
+    DWORD error = 0;
+    EXPECT_FALSE(add_service_pipe_instance(&error));
+    EXPECT_EQ(error, DWORD{ERROR_PIPE_BUSY});
 
     // A client may read but never write.
     UniqueHandle writer = owned_file(

@@ -1,9 +1,9 @@
 // Entry of brimlight_cpu_temp.exe, the CPU temperature service: "--once" prints one reading and
 // ends; "--configure" (run by the installer) writes the registered service's restart, privilege
-// and SID settings and ends with 0 or the system's error; "--await-old-service" (run by the
-// installer too) waits until a service it stopped has ended; otherwise the program runs under the
-// service control manager and, started any other way, ends at once and silently. The exit code is
-// 0 in every mode but "--configure".
+// and SID settings and its event-log source and ends with 0 or the system's error;
+// "--await-old-service" (run by the installer too) waits until a service it stopped has ended;
+// otherwise the program runs under the service control manager and, started any other way, ends at
+// once and silently. The exit code is 0 in every mode but "--configure".
 #include <windows.h>
 
 #include <string>
@@ -43,8 +43,15 @@ int wmain() {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const auto args = brim::split_command_line(brim::as_u16(GetCommandLineW()));
     if (brim::has_exact_argument(args, brim::once_switch)) {
-        const auto refused = brim::module_folder_once_line();
-        write_standard_output(refused ? *refused + "\n" : brim::run_once(GetTickCount64()));
+        // A refused module file explains what the reading lacks, so its line stands in for the
+        // "unavailable" one.
+        const std::string reading = brim::run_once(GetTickCount64());
+        std::string lines;
+        for (const std::string& refused : brim::module_refusal_lines())
+            lines += refused + "\n";
+        if (lines.empty() || reading != brim::pawnio_unavailable_line + std::string("\n"))
+            lines += reading;
+        write_standard_output(lines);
         return 0;
     }
     if (brim::has_exact_argument(args, brim::configure_switch))

@@ -17,10 +17,12 @@
 #endif
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "service/folder_access.hpp"
 #include "service/pawnio.hpp"
+#include "service/win/syscalls.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
@@ -37,6 +39,21 @@ constexpr DWORD isa_bus_wait_ms = 200;
 constexpr wchar_t isa_bus_access[] = L"D:P(A;;0x001F0001;;;SY)(A;;0x001F0001;;;BA)";
 static_assert(MUTEX_ALL_ACCESS == 0x001F0001);
 
+// The portable check's numbers are the system's.
+static_assert(rights::file_write_data == FILE_WRITE_DATA);
+static_assert(rights::file_append_data == FILE_APPEND_DATA);
+static_assert(rights::file_delete_child == FILE_DELETE_CHILD);
+static_assert(rights::delete_object == DELETE);
+static_assert(rights::write_dac == WRITE_DAC);
+static_assert(rights::write_owner == WRITE_OWNER);
+static_assert(rights::maximum_allowed == MAXIMUM_ALLOWED);
+static_assert(rights::generic_all == GENERIC_ALL);
+static_assert(rights::generic_write == GENERIC_WRITE);
+static_assert(ace_object_inherit == OBJECT_INHERIT_ACE);
+static_assert(ace_container_inherit == CONTAINER_INHERIT_ACE);
+static_assert(ace_inherit_only == INHERIT_ONLY_ACE);
+static_assert(ace_inherited == INHERITED_ACE);
+
 // The folder of the running executable, with its trailing separator.
 std::optional<std::wstring> executable_folder() {
     auto program = program_file_path();
@@ -48,19 +65,20 @@ std::optional<std::wstring> executable_folder() {
     return path;
 }
 
-std::optional<std::vector<std::uint8_t>> read_whole_file(const std::wstring& path) {
-    UniqueHandle file = owned_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                               OPEN_EXISTING, 0, nullptr));
-    if (!file) return std::nullopt;
+std::string error_text(DWORD error) {
+    return "(error " + std::to_string(error) + ")";
+}
+
+std::optional<std::vector<std::uint8_t>> read_whole(HANDLE file) {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > (64 << 20))
+    if (!GetFileSizeEx(file, &size) || size.QuadPart <= 0 || size.QuadPart > (64 << 20))
         return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
     std::size_t done = 0;
     while (done < bytes.size()) {
         DWORD got = 0;
-        if (!ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                      &got, nullptr) ||
+        if (!service_syscalls().read_file(file, bytes.data() + done,
+                                          static_cast<DWORD>(bytes.size() - done), &got, nullptr) ||
             got == 0)
             return std::nullopt;
         done += got;
@@ -75,25 +93,55 @@ std::string sid_text(PSID sid) {
     return narrow(text);
 }
 
+// The owner and access list read from an open handle, checked as the folder's or a file's.
+std::optional<std::string> handle_refusal(HANDLE object, Guarded what) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD error = service_syscalls().get_security_info(
+        object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+        nullptr, nullptr, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS) return "its access list cannot be read " + error_text(error);
+    const UniqueLocal owned(descriptor);
+    return access_refusal(descriptor, what);
+}
+
 UniqueHandle open_driver() {
-    return owned_file(CreateFileW(pawnio_device, GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
+    return owned_file(
+        service_syscalls().create_file(pawnio_device, GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 HANDLE handle_of(ModuleId module) {
     return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(module));
 }
 
-}  // namespace
-
-std::optional<std::vector<std::uint8_t>> read_module_file(std::string_view module_file) {
-    const auto folder = executable_folder();
-    if (!folder) return std::nullopt;
-    return read_whole_file(*folder + wide(module_file));
+// The running executable's folder without its trailing separator.
+std::optional<std::wstring> module_folder() {
+    auto folder = executable_folder();
+    if (folder && folder->size() > 1) folder->pop_back();
+    return folder;
 }
 
-std::optional<std::string> access_refusal(PSECURITY_DESCRIPTOR descriptor) {
+// What the last opens refused, for the "--once" lines: each text once, in the order met.
+std::mutex refusals_lock;
+std::vector<std::string> refusals;
+
+void remember_refusal(std::string line) {
+    const std::lock_guard hold(refusals_lock);
+    if (std::find(refusals.begin(), refusals.end(), line) == refusals.end())
+        refusals.push_back(std::move(line));
+}
+
+constexpr char folder_advice[] =
+    ". Put brimlight_cpu_temp.exe and the module files in a folder that only administrators can "
+    "change, such as C:\\Program Files\\Brimlight.";
+constexpr char file_advice[] =
+    ". Copy the module file into that folder as an administrator, rather than moving or linking "
+    "it there, so that it takes the folder's access list.";
+
+}  // namespace
+
+std::optional<std::string> access_refusal(PSECURITY_DESCRIPTOR descriptor, Guarded what) {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     BOOL present = FALSE, defaulted = FALSE;
@@ -126,53 +174,110 @@ std::optional<std::string> access_refusal(PSECURITY_DESCRIPTOR descriptor) {
             list.entries->push_back(std::move(entry));
         }
     }
-    return why_not_administrators_only(list);
+    return why_not_administrators_only(list, what);
+}
+
+UniqueHandle open_held_folder(const std::wstring& folder) {
+    // Without delete sharing: while we hold it, nobody can rename the folder or put another in
+    // its place, so what we check is what the modules are read from.
+    return owned_file(service_syscalls().create_file(
+        folder.c_str(), READ_CONTROL | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+std::optional<std::string> folder_refusal(HANDLE folder) {
+    return handle_refusal(folder, Guarded::folder);
 }
 
 std::optional<std::string> folder_refusal(const std::wstring& folder) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    const DWORD error = GetNamedSecurityInfoW(
-        folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, nullptr, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS)
-        return "its access list cannot be read (error " + std::to_string(error) + ")";
-    const UniqueLocal owned(descriptor);
-    return access_refusal(descriptor);
+    const UniqueHandle held = open_held_folder(folder);
+    if (!held) return "its access list cannot be read " + error_text(GetLastError());
+    return folder_refusal(held.get());
 }
 
-// The running executable's folder without its trailing separator.
-std::optional<std::wstring> module_folder() {
-    auto folder = executable_folder();
-    if (folder && folder->size() > 1) folder->pop_back();
-    return folder;
+UniqueHandle open_module(const std::wstring& path) {
+    // Read sharing only, so that nobody writes the file while we check and read it; a link is
+    // opened as itself, never followed to a file somewhere else.
+    return owned_file(service_syscalls().create_file(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                     nullptr, OPEN_EXISTING,
+                                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-std::optional<std::string> module_folder_refusal() {
+std::optional<std::string> module_file_refusal(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info))
+        return "it cannot be read " + error_text(GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "it is a link to somewhere else (a reparse point)";
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return "it is a folder";
+    // Every name of a file is the same file: one in a folder that somebody else can change
+    // lets them change this one.
+    if (info.nNumberOfLinks > 1)
+        return "it has " + std::to_string(info.nNumberOfLinks) +
+               " hard links, so it can be changed under another name";
+    return handle_refusal(file, Guarded::file);
+}
+
+std::optional<std::vector<std::uint8_t>> read_module_file(std::string_view module_file) {
+    const auto folder = executable_folder();
+    if (!folder) return std::nullopt;
+    const UniqueHandle file = open_module(*folder + wide(module_file));
+    if (!file) return std::nullopt;
+    return read_whole(file.get());
+}
+
+CheckedModule checked_module_file(std::string_view module_file) {
+    CheckedModule checked;
     const auto folder = module_folder();
-    if (!folder) return "the program's folder is not known";
-    return folder_refusal(*folder);
+    if (!folder) {
+        checked.refusal = "PawnIO modules not loaded: the program's folder is not known";
+        return checked;
+    }
+    const UniqueHandle held = open_held_folder(*folder);
+    const auto why_folder =
+        held ? folder_refusal(held.get()) : "it cannot be opened " + error_text(GetLastError());
+    if (why_folder) {
+        checked.refusal = "PawnIO modules not loaded from " + narrow(*folder) + ": " + *why_folder +
+                          folder_advice;
+        return checked;
+    }
+    const UniqueHandle file = open_module(*folder + L"\\" + wide(module_file));
+    if (!file) {
+        // A missing module is the ordinary case of a machine it is not for.
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            checked.refusal = "PawnIO module " + std::string(module_file) + " not loaded from " +
+                              narrow(*folder) + ": it cannot be opened " + error_text(error) +
+                              file_advice;
+        return checked;
+    }
+    if (const auto why_file = module_file_refusal(file.get())) {
+        checked.refusal = "PawnIO module " + std::string(module_file) + " not loaded from " +
+                          narrow(*folder) + ": " + *why_file + file_advice;
+        return checked;
+    }
+    // Read from the handle that was checked, while the folder is still held.
+    checked.bytes = read_whole(file.get());
+    return checked;
 }
 
-std::optional<std::string> module_folder_once_line() {
-    if (!open_driver()) return std::nullopt;
-    const auto refusal = module_folder_refusal();
-    if (!refusal) return std::nullopt;
-    return "PawnIO modules not loaded from " + narrow(module_folder().value_or(L"?")) + ": " +
-           *refusal +
-           ". Put brimlight_cpu_temp.exe and the module files in a folder that only "
-           "administrators can change, such as C:\\Program Files\\Brimlight.";
+std::vector<std::string> module_refusal_lines() {
+    const std::lock_guard hold(refusals_lock);
+    return refusals;
 }
 
 ModuleId pawnio_open(std::string_view module_file) {
-    // The driver runs the module in the kernel: its file is read only from a folder that
-    // nobody but administrators can change.
+    // The driver runs the module in the kernel: its file is read only from a folder, and only
+    // when it is a file, that nobody but administrators can change.
     UniqueHandle device = open_driver();
-    if (!device || module_folder_refusal()) return ModuleId{};
-    const auto bytes = read_module_file(module_file);
-    if (!bytes) return ModuleId{};
+    if (!device) return ModuleId{};
+    const CheckedModule module = checked_module_file(module_file);
+    if (module.refusal) remember_refusal(*module.refusal);
+    if (!module.bytes) return ModuleId{};
     DWORD returned = 0;
-    if (!DeviceIoControl(device.get(), ioctl_load_module, const_cast<std::uint8_t*>(bytes->data()),
-                         static_cast<DWORD>(bytes->size()), nullptr, 0, &returned, nullptr))
+    if (!service_syscalls().device_io_control(
+            device.get(), ioctl_load_module, const_cast<std::uint8_t*>(module.bytes->data()),
+            static_cast<DWORD>(module.bytes->size()), nullptr, 0, &returned, nullptr))
         return ModuleId{};
     return static_cast<ModuleId>(reinterpret_cast<std::uintptr_t>(device.release()));
 }
@@ -184,9 +289,9 @@ bool pawnio_execute(ModuleId module, std::string_view function, std::span<const 
     if (!in) return false;
     std::vector<std::uint8_t> out(8 * results.size());
     DWORD returned = 0;
-    if (!DeviceIoControl(handle_of(module), ioctl_execute, in->data(),
-                         static_cast<DWORD>(in->size()), out.empty() ? nullptr : out.data(),
-                         static_cast<DWORD>(out.size()), &returned, nullptr))
+    if (!service_syscalls().device_io_control(
+            handle_of(module), ioctl_execute, in->data(), static_cast<DWORD>(in->size()),
+            out.empty() ? nullptr : out.data(), static_cast<DWORD>(out.size()), &returned, nullptr))
         return false;
     return pawnio_results(std::span(out.data(), std::min<std::size_t>(returned, out.size())),
                           results);

@@ -4,6 +4,7 @@
 
 #include <sddl.h>
 
+#include "service/win/syscalls.hpp"
 #include "service/serve.hpp"
 #include "core/names.hpp"
 #include "win/pipe_client.hpp"
@@ -39,7 +40,9 @@ void close_reply_timer(PTP_TIMER timer) {
     CloseThreadpoolTimer(timer);
 }
 
-std::optional<ServicePipe> create_service_pipe(DWORD* error) {
+namespace {
+
+std::optional<ServicePipe> create_instance(DWORD first, DWORD* error) {
     const auto failed = [error] {
         if (error) *error = GetLastError();
         return std::nullopt;
@@ -50,14 +53,28 @@ std::optional<ServicePipe> create_service_pipe(DWORD* error) {
         return failed();
     const UniqueLocal owned_descriptor(descriptor);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    UniqueHandle pipe = owned_file(CreateNamedPipeW(
-        wide(cpu_temp_pipe_name).c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 0, 0,
-        &attributes));
+    UniqueHandle pipe = owned_file(service_syscalls().create_named_pipe(
+        wide(cpu_temp_pipe_name).c_str(), PIPE_ACCESS_OUTBOUND | first,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        pipe_instances, 64, 0, 0, &attributes));
     if (!pipe) return failed();
     ServicePipe served;
     served.handle = std::move(pipe);
     return served;
+}
+
+}  // namespace
+
+std::optional<ServicePipe> create_service_pipe(DWORD* error) {
+    // Only while nobody has the name: an instance beside somebody else's would serve clients
+    // from a name they control.
+    return create_instance(FILE_FLAG_FIRST_PIPE_INSTANCE, error);
+}
+
+std::optional<ServicePipe> add_service_pipe_instance(DWORD* error) {
+    // Nobody else can add an instance to ours: its access list gives nobody but the system the
+    // right to.
+    return create_instance(0, error);
 }
 
 bool pipe_name_taken(DWORD error) {
@@ -103,6 +120,10 @@ void ServicePipe::disconnect() {
 
 std::uint64_t ServicePipe::now() const {
     return GetTickCount64();
+}
+
+bool wake_one_instance() {
+    return static_cast<bool>(open_cpu_temp_pipe());
 }
 
 void wake_service_pipe() {

@@ -1,5 +1,6 @@
-// The module folder's access-list check: a table of access lists as Windows folders carry them,
-// with who owns each, who is allowed or denied what, and what is passed on to the files.
+// The module folder's and module files' access-list check: tables of access lists as Windows
+// folders and files carry them, with who owns each, who is allowed or denied what, and what is
+// passed on to the files or came from the folder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -142,6 +143,59 @@ TEST(ModuleFolderAccess, EntriesThatReachNeitherTheFolderNorItsFilesAreNotCounte
         EXPECT_EQ(why_not_administrators_only({admins, with(program_files(), c.entry)}),
                   std::nullopt);
     }
+}
+
+// A module file in C:\Program Files\Brimlight as the installer leaves it: every entry inherited
+// from the folder.
+std::vector<AccessEntry> installed_file() {
+    return {allow(trusted_installer, full, ace_inherited), allow(system_sid, full, ace_inherited),
+            allow(admins, full, ace_inherited), allow(users, read_execute, ace_inherited)};
+}
+
+TEST(ModuleFileAccess, OnlyAFileThatNoOneButAdministratorsCanChangeIsTaken) {
+    const struct {
+        const char* what;
+        std::string owner;
+        std::vector<AccessEntry> entries;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"installed: entries inherited from Program Files", admins, installed_file(), std::nullopt},
+        {"owned by SYSTEM", system_sid, installed_file(), std::nullopt},
+        {"Users may change attributes only", admins,
+         with(installed_file(), allow(users, write_attributes, 0)), std::nullopt},
+        {"Users denied writing", admins, with(installed_file(), deny(users, full, 0)),
+         std::nullopt},
+        // Inherit-only entries are for what a folder makes; on a file they reach nothing.
+        {"an inherit-only entry for Users", admins,
+         with(installed_file(), allow(users, generic_all, oi_ci | io)), std::nullopt},
+
+        // Downloaded, then moved in: a move keeps the owner and the entries it had.
+        {"moved in from a user's downloads",
+         some_user,
+         {allow(system_sid, full, ace_inherited), allow(admins, full, ace_inherited),
+          allow(some_user, full, ace_inherited)},
+         "it is owned by " + std::string(some_user) + ", who may change who can write it"},
+        {"owned by Users", users, installed_file(),
+         "it is owned by Users, who may change who can write it"},
+        {"an explicit entry lets Users modify it", admins,
+         with(installed_file(), allow(users, modify, 0)), "Users may change it"},
+        {"inherited from a folder that lets Users write files", admins,
+         with(installed_file(), allow(users, generic_write, ace_inherited)), "Users may change it"},
+        {"Authenticated Users may append, inherited", admins,
+         with(installed_file(), allow(authenticated, append, ace_inherited)),
+         "Authenticated Users may change it"},
+        {"Everyone may delete or rename it", admins,
+         with(installed_file(), allow(everyone, delete_right, 0)), "Everyone may change it"},
+        {"a user may rewrite its access list", admins,
+         with(installed_file(), allow(some_user, write_dac, 0)),
+         std::string(some_user) + " may change it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(why_not_administrators_only({c.owner, c.entries}, Guarded::file), c.refusal);
+    }
+    EXPECT_EQ(why_not_administrators_only({admins, std::nullopt}, Guarded::file),
+              std::optional<std::string>("it has no access list, so everyone may change it"));
 }
 
 }  // namespace

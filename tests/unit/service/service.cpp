@@ -131,6 +131,34 @@ TEST_F(Service, ClientsWithinASecondShareOneReading) {
     EXPECT_EQ(readings(), 2);
 }
 
+TEST_F(Service, TheLoopsOfSeveralInstancesShareOneReadingASecond) {
+    intel_with_ite_fans();
+    Hardware hardware = open_hardware();
+    SharedReadings shared(hardware);
+    const std::uint64_t t = m.now;
+    auto first = pipe_with({{t}, {t + 600}});
+    auto second = pipe_with({{t + 300}, {t + 999}, {t + 1000}});
+    serve(first, shared, stop);
+    stop = false;  // the first script's end stopped its loop only
+    serve(second, shared, stop);
+    EXPECT_EQ(first.replies.size(), 2u);
+    EXPECT_EQ(second.replies.size(), 3u);
+    EXPECT_EQ(readings(), 2) << "one reading for the first second, whichever instance asked";
+}
+
+TEST(ServiceRules, TriesForATakenPipeNameComeLaterEachTimeUpToAMinute) {
+    const struct {
+        std::uint32_t pause_ms, next_ms;
+    } cases[] = {
+        {0, 1000},      {1000, 2000},   {2000, 4000},   {16000, 32000},
+        {29999, 59998}, {30000, 60000}, {32000, 60000}, {60000, 60000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pause_ms);
+        EXPECT_EQ(next_pipe_retry_ms(c.pause_ms), c.next_ms);
+    }
+}
+
 TEST_F(Service, ABurstOf200ClientsReadsTheHardwareAtMostOnceASecond) {
     intel_with_ite_fans();
     Hardware hardware = open_hardware();

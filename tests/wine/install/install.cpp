@@ -367,10 +367,41 @@ bool has_run_value(HKEY root) {
                         RRF_RT_ANY, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-// The value that records the Start menu shortcut for the installer, under the installing user.
-bool has_shortcut_marker() {
-    return RegGetValueW(HKEY_CURRENT_USER, L"Software\\Brimlight\\Installer", L"StartMenuShortcut",
+// The value that records the Start menu shortcut for the installer: the machine's, as the
+// shortcut is, never the installing user's.
+bool has_shortcut_marker(HKEY root = HKEY_LOCAL_MACHINE) {
+    return RegGetValueW(root, L"Software\\Brimlight\\Installer", L"StartMenuShortcut",
                         RRF_RT_REG_DWORD, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+constexpr wchar_t event_source_key[] =
+    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\BrimlightCpuTemp";
+
+// The event log's source of the service's entries: its message file, expanded, and the kinds
+// of entry it names; nothing when the source is not registered.
+struct EventSource {
+    std::wstring message_file;
+    DWORD types = 0;
+};
+std::optional<EventSource> event_source() {
+    wchar_t file[MAX_PATH] = {};
+    DWORD size = sizeof file;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, event_source_key, L"EventMessageFile", RRF_RT_REG_SZ,
+                     nullptr, file, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    EventSource source{file, 0};
+    size = sizeof source.types;
+    RegGetValueW(HKEY_LOCAL_MACHINE, event_source_key, L"TypesSupported", RRF_RT_REG_DWORD, nullptr,
+                 &source.types, &size);
+    return source;
+}
+
+bool event_source_key_exists() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, event_source_key, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
 }
 
 std::optional<std::wstring> file_version(const std::wstring& path) {
@@ -471,25 +502,24 @@ protected:
         EXPECT_EQ(config->display_name, L"Brimlight CPU temperature");
         EXPECT_NE(config->description.find(L"CPU package temperature"), std::wstring::npos)
             << narrow(config->description);
-        // Restarted 5 s after each of two failures in a day, a stop with an error of its own
-        // counting as one; only the privileges it uses; a service SID of its own. Each is read
-        // back where this service manager keeps such a setting at all: Wine's keeps none of
-        // them (it accepts failure actions and drops them, and knows neither the flag, nor the
-        // privileges, nor the SID type), so under Wine only the installer's step itself is
-        // proven, by tests/wine/install/run and CpuTempServiceConsole.Configure*.
+        // Restarted 5 s after each of two failures in a day and a minute after each further one,
+        // a stop with an error of its own counting as one; only the privilege it uses; a service
+        // SID of its own. Each is read back where this service manager keeps such a setting at all:
+        // Wine's keeps none of them (it accepts failure actions and drops them, and knows neither
+        // the flag, nor the privileges, nor the SID type), so under Wine only the installer's step
+        // itself is proven, by tests/wine/install/run and CpuTempServiceConsole.Configure*.
         const ServiceConfig kept = settings_kept_;
         if (!kept.failure_actions.empty()) {
             EXPECT_EQ(config->reset_period_s, DWORD{24 * 60 * 60});
             const std::vector<std::pair<SC_ACTION_TYPE, DWORD>> actions{
-                {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}, {SC_ACTION_NONE, 0}};
+                {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 60000}};
             EXPECT_EQ(config->failure_actions, actions);
         }
         if (kept.failure_on_error_stop) {
             EXPECT_EQ(config->failure_on_error_stop, std::optional<BOOL>(TRUE));
         }
         if (!kept.privileges.empty()) {
-            const std::vector<std::wstring> privileges{L"SeCreateGlobalPrivilege",
-                                                       L"SeChangeNotifyPrivilege"};
+            const std::vector<std::wstring> privileges{L"SeChangeNotifyPrivilege"};
             EXPECT_EQ(config->privileges, privileges);
         }
         if (kept.sid_type) {
@@ -520,6 +550,12 @@ protected:
         ASSERT_TRUE(target) << narrow(shortcuts.front());
         EXPECT_EQ(lower(*target), lower(install_folder_ + L"\\brimlight.exe"));
         EXPECT_TRUE(has_shortcut_marker()) << "the shortcut's key path is written";
+        EXPECT_FALSE(has_shortcut_marker(HKEY_CURRENT_USER)) << "and not as the user's";
+        const auto source = event_source();
+        ASSERT_TRUE(source) << "the event log's source is registered";
+        EXPECT_EQ(lower(unquoted(source->message_file)),
+                  lower(install_folder_ + L"\\brimlight_cpu_temp.exe"));
+        EXPECT_EQ(source->types, DWORD{7}) << "errors, warnings and information";
 
         EXPECT_FALSE(has_run_value(HKEY_CURRENT_USER))
             << "starting with Windows is the user's call";
@@ -542,6 +578,7 @@ protected:
         EXPECT_EQ(folder_names(install_folder_), std::nullopt) << "the install folder is gone";
         EXPECT_EQ(dock_shortcuts(), std::vector<std::wstring>{});
         EXPECT_FALSE(has_shortcut_marker()) << "the shortcut's key path goes with it";
+        EXPECT_FALSE(event_source_key_exists()) << "the event log's source goes with the service";
         expect_settings_kept();
     }
 
@@ -600,6 +637,28 @@ TEST_F(Installer, InstallsReplacesAndRemovesTheProgramsAndTheService) {
 
     ASSERT_EQ(msiexec(L"/x", new_.path), DWORD{0});
     expect_removed();
+}
+
+// A newer release whose installation fails once its files are in (a step planted through a
+// variable only tests/wine/install/run sets). On Windows the old release's removal, inside the
+// same transaction, is rolled back with it, and the old release stays with its service running;
+// Wine's installer rolls no removal back, so here only the failure's report is shown: a
+// non-zero exit, never a success over a machine left without the service.
+TEST_F(Installer, AFailedUpgradeEndsWithAnError) {
+    const auto failing = open_package(L"BRIM_INSTALL_FAILING");
+    ASSERT_TRUE(failing) << "tests/wine/install/run hands over the failing package";
+    EXPECT_EQ(failing->upgrade_code, old_.upgrade_code);
+    ASSERT_EQ(msiexec(L"/i", old_.path), DWORD{0});
+    expect_installed(old_);
+
+    const auto result = msiexec(L"/i", failing->path);
+    ASSERT_TRUE(result) << "msiexec did not end";
+    EXPECT_NE(*result, DWORD{0});
+    RecordProperty("failed_upgrade_exit", static_cast<int>(*result));
+
+    // What Wine left, removed for whatever runs next in this prefix.
+    msiexec(L"/x", old_.path);
+    msiexec(L"/x", failing->path);
 }
 
 }  // namespace
