@@ -3,6 +3,8 @@
 // slot or takes the row's fallback. Every decision is a core call; the handlers apply it.
 #include "dock/window.hpp"
 
+#include <shellapi.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "core/names.hpp"
 #include "core/refresh.hpp"
 #include "core/snapshot.hpp"
+#include "dock/access.hpp"
 #include "dock/context_menu.hpp"
 #include "dock/drives.hpp"
 #include "dock/input.hpp"
@@ -130,12 +133,51 @@ bool on_mouse_activate(Call& c) {
     return true;
 }
 
+// The icon speaks the shell's fourth version: the event is the low word of lParam (the whole of it
+// before the version is set). A click's release summons as it always did; the NIN_SELECT that
+// follows it is that same click. A selection with the keyboard (Enter or Space on the icon) is
+// NIN_KEYSELECT: the panel opens with its focus ring.
 bool on_tray(Call& c) {
-    if (c.lparam == WM_LBUTTONUP) {
+    const UINT event = LOWORD(c.lparam);
+    if (event == WM_LBUTTONUP) {
         if (SlotUse<DockState> use{state_slot()}) summon(*use);
-    } else if (c.lparam == WM_RBUTTONUP) {
+    } else if (event == NIN_KEYSELECT) {
+        if (SlotUse<DockState> use{state_slot()}) summon_with_focus(*use, true);
+    } else if (event == WM_RBUTTONUP) {
         show_context_menu(c.hwnd);
     }
+    return true;
+}
+
+// The first ask for the client object builds the tree of the frame on screen; every frame after it
+// keeps it up to date.
+bool on_get_object(Call& c) {
+    if (!access_wanted() && static_cast<LONG>(c.lparam) == static_cast<LONG>(OBJID_CLIENT)) {
+        if (SlotUse<DockState> use{state_slot()}) publish_shown(*use, true);
+    }
+    const std::optional<LRESULT> answer = answer_get_object(c.hwnd, c.wparam, c.lparam);
+    if (!answer) return false;
+    c.result = *answer;
+    return true;
+}
+
+bool on_key(DockState& s, Call& c) {
+    return on_key_down(s, c.wparam);
+}
+
+// Only Shift+F10 of the system keys: Alt and its combinations stay the system's.
+bool on_system_key(DockState& s, Call& c) {
+    return c.wparam == VK_F10 && on_key_down(s, c.wparam);
+}
+
+bool on_press_element(DockState& s, Call& c) {
+    press_element(s, static_cast<std::size_t>(c.wparam));
+    return true;
+}
+
+template <bool ring>
+bool summons_with_focus(DockState& s, Call&) {
+    summon_with_focus(s, ring);
     return true;
 }
 
@@ -286,7 +328,11 @@ const auto& routes() {
         row(WM_ENDSESSION, on_end_session),
         row(MSG_DEACTIVATED, on_deactivated),
         row(MSG_DRIVE_REPORT, on_drive_report),
-        row(MSG_SUMMON, takes_state<summon>),
+        row(MSG_SUMMON, summons_with_focus<false>),
+        row(MSG_PRESS_ELEMENT, on_press_element),
+        row(WM_KEYDOWN, on_key),
+        row(WM_SYSKEYDOWN, on_system_key),
+        row(WM_GETOBJECT, on_get_object),
         row(MSG_FULLSCREEN_CHECK, takes_window<take_fullscreen_check>),
     };
     return table;
