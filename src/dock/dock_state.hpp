@@ -13,6 +13,7 @@
 #include "core/access.hpp"
 #include "core/alerts.hpp"
 #include "core/button.hpp"
+#include "core/contrast.hpp"
 #include "core/dock.hpp"
 #include "core/frame.hpp"
 #include "core/history.hpp"
@@ -79,6 +80,9 @@ struct DockState {
     // counts (kept so that a steady repaint allocates little).
     std::vector<Element> access_next;
     std::vector<Gauge> access_gauges;
+    // The high-contrast theme's colours while the mode is on (read at start-up and whenever the
+    // system says its settings, theme or colours changed).
+    std::optional<SystemColours> high_contrast;
 };
 
 // The user-interface thread's state slot.

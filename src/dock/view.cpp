@@ -7,11 +7,13 @@
 
 #include "core/access.hpp"
 #include "core/alerts.hpp"
+#include "core/contrast.hpp"
 #include "core/frame.hpp"
 #include "core/history.hpp"
 #include "core/history_card.hpp"
 #include "core/refresh.hpp"
 #include "dock/access.hpp"
+#include "dock/contrast.hpp"
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
 #include "dock/tray.hpp"
@@ -62,6 +64,7 @@ void paint_card(DockState& s) {
     const Rect at = place_card(s.settings.flow, panel, along, card_size(s.scale), work, s.scale);
     const CardInput input{s.scale, gauge.key, gauge.label, card.points,
                           history_window_ms(*s.history, now)};
+    card.contrast = s.high_contrast ? &*s.high_contrast : nullptr;
     if (!show_card(card, s.hwnd, input, at, s.paint)) hide_card(card);
     publish_shown(s);
 }
@@ -147,10 +150,12 @@ void paint(DockState& s, bool force) {
         place_frame(s.settings, s.scale, s.panel_open,
                     static_cast<std::int32_t>(signature.gauges.size()), s.row_pitch, s.monitors);
     if (!s.placement.panel_valid) s.placement.panel = Rect{};
-    build_scene(scene_input(s, signature.gauges, signature.worst_level), s.scene);
+    const SceneInput in = scene_input(s, signature.gauges, signature.worst_level);
+    build_scene(in, s.scene);
     const bool described = build_access(s, signature.gauges, signature.worst_level);
     if (described && s.focus && s.focus_visible)
         s.scene.steps.push_back(focus_ring(s.access_next[*s.focus], s.scale));
+    if (s.high_contrast) apply_high_contrast(s.scene, in, *s.high_contrast);
     if (!compose_frame(s.hwnd, s.placement.window, s.scene, s.paint, s.surface)) {
         // The window still shows an older frame: the next paint must draw, even an unforced one
         // of the same content, or that older frame would stay on screen with its readings.
@@ -161,6 +166,12 @@ void paint(DockState& s, bool force) {
     if (!s.frame_cache) s.frame_cache.emplace();
     std::swap(*s.frame_cache, s.next_frame);
     if (described) publish_access(s.hwnd, s.access_next, s.focus);
+}
+
+void follow_contrast(DockState& s) {
+    s.high_contrast = high_contrast_colours();
+    paint(s, true);
+    if (s.card.shown) paint_card(s);
 }
 
 void publish_shown(DockState& s, bool always) {

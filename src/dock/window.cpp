@@ -19,6 +19,7 @@
 #include "core/refresh.hpp"
 #include "core/snapshot.hpp"
 #include "dock/access.hpp"
+#include "dock/contrast.hpp"
 #include "dock/context_menu.hpp"
 #include "dock/drives.hpp"
 #include "dock/input.hpp"
@@ -197,10 +198,21 @@ bool on_draw_item(Call& c) {
     return true;
 }
 
+// A new work area lays the dock out again; high contrast turned on or off, or another theme,
+// draws it in the new colours.
 bool on_setting_change(DockState& s, Call& c) {
+    if (c.wparam == SPI_SETHIGHCONTRAST) {
+        follow_contrast(s);
+        return true;
+    }
     if (c.wparam != SPI_SETWORKAREA) return false;
     relayout(s);
     return true;
+}
+
+bool on_theme_change(DockState& s, Call&) {
+    follow_contrast(s);
+    return false;  // the default passes it on
 }
 
 // The refresh timer: readings due, a full-screen program looked for (Wine tells the dock of no
@@ -313,6 +325,8 @@ const auto& routes() {
         row(WM_MEASUREITEM, on_measure_item, 1),
         row(WM_DRAWITEM, on_draw_item, 1),
         row(WM_SETTINGCHANGE, on_setting_change),
+        row(WM_THEMECHANGED, on_theme_change),
+        row(WM_SYSCOLORCHANGE, on_theme_change),
         row(WM_DISPLAYCHANGE, takes_state<relayout>),
         row(WM_DPICHANGED, takes_state<relayout>, 0, relayout_later),
         row(MSG_RELAYOUT, takes_state<relayout>),
@@ -359,6 +373,7 @@ std::unique_ptr<DockState> create_dock(HINSTANCE instance, Settings settings) {
     auto state = std::make_unique<DockState>();
     state->scale = scale_for_dpi(GetDpiForWindow(hwnd));
     state->paint = create_paint_resources(state->scale);
+    state->high_contrast = high_contrast_colours();
     open_metric_readers(state->metrics);
     state->settings = std::move(settings);
     state->hwnd = hwnd;

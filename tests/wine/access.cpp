@@ -20,6 +20,7 @@
 #include "dock/access.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/panel.hpp"
+#include "dock/syscalls.hpp"
 #include "dock/view.hpp"
 #include "support/files.hpp"
 #include "support/localdock.hpp"
@@ -337,6 +338,49 @@ TEST(Accessible, OnlyTheElementsThatChangedRaiseEvents) {
     const auto reordered = change(closed);
     ASSERT_FALSE(reordered.empty());
     EXPECT_EQ(reordered.front(), (E{EVENT_OBJECT_REORDER, CHILDID_SELF}));
+}
+
+// High contrast on, as the system would report it, for the life of this object: Wine keeps no
+// such switch, so the dock's query is answered here.
+struct HighContrast {
+    HighContrast() { syscalls().system_parameters_info = &answer; }
+    ~HighContrast() { syscalls().system_parameters_info = Syscalls{}.system_parameters_info; }
+    HighContrast(const HighContrast&) = delete;
+    HighContrast& operator=(const HighContrast&) = delete;
+    static BOOL WINAPI answer(UINT action, UINT size, void* data, UINT flags) {
+        if (action != SPI_GETHIGHCONTRAST)
+            return Syscalls{}.system_parameters_info(action, size, data, flags);
+        static_cast<HIGHCONTRASTW*>(data)->dwFlags = HCF_HIGHCONTRASTON;
+        return TRUE;
+    }
+};
+
+std::uint32_t rgb_of(int index) {
+    const COLORREF c = GetSysColor(index);
+    return (std::uint32_t{GetRValue(c)} << 16) | (std::uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
+TEST(HighContrast, SwitchingTheModeRepaintsThePanelInTheSystemsColoursAndBack) {
+    LocalDock dock(pinned_at(900, 500));
+    ASSERT_NE(dock.hwnd, nullptr);
+    KillTimer(dock.hwnd, TIMER_REFRESH);
+    dock.open_panel();
+    const Rect window = dock.state().placement.window;
+    const Rect& p = dock.state().placement.panel;
+    // A spot of bare panel: in the header, beside the icon.
+    const Rect spot{window.left + p.left + 6, window.top + p.top + 40, window.left + p.left + 10,
+                    window.top + p.top + 44};
+    ASSERT_TRUE(colour_near(spot, panel_colour));
+    {
+        const HighContrast mode;
+        SendMessageW(dock.hwnd, WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+        EXPECT_TRUE(dock.state().high_contrast.has_value());
+        EXPECT_TRUE(colour_near(spot, rgb_of(COLOR_WINDOW))) << "the theme's window colour";
+        EXPECT_FALSE(colour_near(spot, panel_colour));
+    }
+    SendMessageW(dock.hwnd, WM_THEMECHANGED, 0, 0);
+    EXPECT_FALSE(dock.state().high_contrast.has_value());
+    EXPECT_TRUE(colour_near(spot, panel_colour)) << "the dock's own colours again";
 }
 
 }  // namespace
