@@ -343,6 +343,10 @@ std::optional<LRESULT> answer_get_object(HWND hwnd, WPARAM wparam, LPARAM lparam
     return result;
 }
 
+void forget_access() {
+    published() = Published{};
+}
+
 bool access_wanted() {
     return published().asked;
 }

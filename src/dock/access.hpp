@@ -27,6 +27,9 @@ std::optional<LRESULT> answer_get_object(HWND hwnd, WPARAM wparam, LPARAM lparam
 // no frame builds the tree.
 bool access_wanted();
 
+// The window is gone: its tree, focus and reader with it (a later dock window starts unread).
+void forget_access();
+
 // The tree last published: what the keyboard's focus moves through and a press names.
 std::span<const Element> published_tree();
 

@@ -119,6 +119,7 @@ bool takes_point(DockState& s, Call& c) {
 
 bool on_destroy(Call& c) {
     tray_icon(c.hwnd, false);
+    forget_access();
     PostQuitMessage(0);
     return true;
 }
