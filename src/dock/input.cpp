@@ -15,6 +15,7 @@
 #include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "dock/access.hpp"
+#include "dock/mailbox.hpp"
 #include "dock/panel.hpp"
 #include "dock/place.hpp"
 #include "dock/settings_file.hpp"
@@ -156,6 +157,9 @@ void press_element(DockState& s, std::size_t index) {
 }
 
 bool on_key_down(DockState& s, WPARAM key) {
+    // While one of the dock's menus, its prompt or a message box is open the keys are theirs: a
+    // key that reaches the dock then is one the loop dispatched past them.
+    if (modal_loop_runs()) return false;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const KeyAction action = key_action(static_cast<std::uint32_t>(key), shift, s.panel_open);
     if (action == KeyAction::none) return false;
