@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "core/access.hpp"
+#include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "core/spoken.hpp"
 #include "dock/access.hpp"
 #include "dock/dock_state.hpp"
+#include "dock/paint.hpp"
 #include "dock/panel.hpp"
 #include "dock/syscalls.hpp"
 #include "dock/view.hpp"
@@ -381,6 +383,37 @@ TEST(HighContrast, SwitchingTheModeRepaintsThePanelInTheSystemsColoursAndBack) {
     SendMessageW(dock.hwnd, WM_THEMECHANGED, 0, 0);
     EXPECT_FALSE(dock.state().high_contrast.has_value());
     EXPECT_TRUE(colour_near(spot, panel_colour)) << "the dock's own colours again";
+}
+
+TEST(HighContrast, QuickMenuItemsTakeTheThemesColoursAndKeepTheirCheck) {
+    const HighContrast mode;
+    const struct {
+        UINT state;
+        bool marked;
+        int background;
+    } cases[] = {{0, false, COLOR_WINDOW},
+                 {0, true, COLOR_WINDOW},
+                 {ODS_SELECTED, false, COLOR_HIGHLIGHT},
+                 {ODS_SELECTED, true, COLOR_HIGHLIGHT}};
+    for (const auto& c : cases) {
+        DibCanvas canvas(200, 30);
+        ASSERT_TRUE(canvas);
+        draw_menu_item(nullptr, MenuItemLook{"Home network", c.marked}, c.state, canvas.dc(),
+                       RECT{0, 0, 200, 30});
+        GdiFlush();
+        const auto at = [&](int x, int y) { return canvas.bits[y * 200 + x] & 0xFFFFFF; };
+        EXPECT_EQ(at(199, 29), rgb_of(c.background)) << c.state << " " << c.marked;
+        // A marked item shows its check glyph, in the text's colour, not the accent's.
+        const Rect glyph = menu_glyph_box(96, Rect{0, 0, 200, 30});
+        int inked = 0;
+        for (int y = glyph.top; y < glyph.bottom; ++y) {
+            for (int x = glyph.left; x < glyph.right; ++x) {
+                if (at(x, y) != rgb_of(c.background)) ++inked;
+                EXPECT_NE(at(x, y), 0x3B82F6u);
+            }
+        }
+        EXPECT_EQ(inked > 0, c.marked) << c.state << " " << c.marked;
+    }
 }
 
 }  // namespace
