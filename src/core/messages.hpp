@@ -17,6 +17,8 @@ inline constexpr std::uint32_t MSG_WORKER_RESULT = 0x8007;  // lParam: an owned 
 inline constexpr std::uint32_t MSG_SUMMON = 0x8008;
 inline constexpr std::uint32_t MSG_TRAY = 0x8009;
 inline constexpr std::uint32_t MSG_FULLSCREEN_CHECK = 0x800A;
+// A screen reader pressed an element (its default action); wParam: its place in the tree.
+inline constexpr std::uint32_t MSG_PRESS_ELEMENT = 0x800B;
 
 inline constexpr std::uintptr_t TIMER_REFRESH = 1;
 

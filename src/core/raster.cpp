@@ -638,7 +638,7 @@ void disc(Canvas& canvas, float cx, float cy, float radius, std::uint32_t colour
                [&](float d) { return outer_coverage(radius, d); });
 }
 
-void bar(Canvas& canvas, float x0, float y0, float x1, float y1) {
+void bar(Canvas& canvas, float x0, float y0, float x1, float y1, std::uint32_t colour) {
     // Rows floor(y0) to ceil(y1) - 1 and columns likewise: nothing when the start is not below
     // the end.
     const Span rows =
@@ -648,7 +648,7 @@ void bar(Canvas& canvas, float x0, float y0, float x1, float y1) {
     for (std::int64_t i = rows.first; i <= rows.last; ++i) {
         const float row = edge_coverage(i, y0, y1);
         for (std::int64_t j = cols.first; j <= cols.last; ++j) {
-            blend(canvas, static_cast<std::int32_t>(j), static_cast<std::int32_t>(i), bar_colour,
+            blend(canvas, static_cast<std::int32_t>(j), static_cast<std::int32_t>(i), colour,
                   row * edge_coverage(j, x0, x1));
         }
     }

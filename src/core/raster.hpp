@@ -36,7 +36,7 @@ void disc(Canvas& canvas, float cx, float cy, float radius, std::uint32_t colour
 
 // A filled axis-aligned rectangle with soft edges, always in the sign colour 0xE4E4E7.
 inline constexpr std::uint32_t bar_colour = 0xE4E4E7;
-void bar(Canvas& canvas, float x0, float y0, float x1, float y1);
+void bar(Canvas& canvas, float x0, float y0, float x1, float y1, std::uint32_t colour = bar_colour);
 
 // Turns what the system drew inside `panel` (colour without meaningful alpha) into a rounded
 // rectangle with an inner border of `border_width` in `border_colour`: outside the rounded shape

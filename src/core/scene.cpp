@@ -181,7 +181,7 @@ void draw_shapes(const Scene& scene, Canvas& canvas) {
         [&](const RingStep& r) { ring(canvas, r.cx, r.cy, r.radius, r.width, r.colour); },
         [&](const ArcStep& a) { arc(canvas, a.cx, a.cy, a.radius, a.width, a.fraction, a.colour); },
         [&](const DiscStep& d) { disc(canvas, d.cx, d.cy, d.radius, d.colour); },
-        [&](const BarStep& b) { bar(canvas, b.x0, b.y0, b.x1, b.y1); },
+        [&](const BarStep& b) { bar(canvas, b.x0, b.y0, b.x1, b.y1, b.colour); },
         [&](const PolylineStep& l) { polyline(canvas, l.points, l.width, l.colour, l.opacity); },
     };
     for (const SceneStep& step : scene.steps)

@@ -84,6 +84,7 @@ struct DiscStep {
 };
 struct BarStep {
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    std::uint32_t colour = bar_colour;
     friend bool operator==(const BarStep&, const BarStep&) = default;
 };
 

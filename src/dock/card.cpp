@@ -50,6 +50,7 @@ bool show_card(HistoryCard& card, HWND owner, const CardInput& input, const Rect
     if (!card.hwnd) card.hwnd = make_card_window(owner);
     if (!card.hwnd) return false;
     build_card_scene(input, card.scratch, card.scene);
+    if (card.contrast) recolour(card.scene, *card.contrast);
     if (!compose_frame(card.hwnd, at, card.scene, resources, card.surface)) return false;
     if (!card.shown) {
         ShowWindow(card.hwnd, SW_SHOWNOACTIVATE);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/contrast.hpp"
 #include "core/geometry.hpp"
 #include "core/history.hpp"
 #include "core/history_card.hpp"
@@ -40,6 +41,8 @@ struct HistoryCard {
     // only by the tools' switch, for screenshots and the idle benchmark.
     bool held = false;
     Rect placed;  // where it was last shown, on the screen
+    // The high-contrast theme the card is drawn in; none for the dock's own colours.
+    const SystemColours* contrast = nullptr;
     // What a paint reuses: the gauge's points, the card's texts and lines, its scene and surface.
     std::vector<HistoryPoint> points;
     CardScratch scratch;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/access.hpp"
 #include "core/bluetooth.hpp"
 #include "core/counters.hpp"
 #include "core/drives.hpp"
@@ -38,6 +39,19 @@ static_assert(value(MSG_WORKER_RESULT) == value(WM_APP + 7));
 static_assert(value(MSG_SUMMON) == value(WM_APP + 8));
 static_assert(value(MSG_TRAY) == value(WM_APP + 9));
 static_assert(value(MSG_FULLSCREEN_CHECK) == value(WM_APP + 10));
+static_assert(value(MSG_PRESS_ELEMENT) == value(WM_APP + 11));
+
+// The keys the open panel answers.
+static_assert(value(key::tab) == value(VK_TAB));
+static_assert(value(key::enter) == value(VK_RETURN));
+static_assert(value(key::escape) == value(VK_ESCAPE));
+static_assert(value(key::space) == value(VK_SPACE));
+static_assert(value(key::left) == value(VK_LEFT));
+static_assert(value(key::up) == value(VK_UP));
+static_assert(value(key::right) == value(VK_RIGHT));
+static_assert(value(key::down) == value(VK_DOWN));
+static_assert(value(key::apps) == value(VK_APPS));
+static_assert(value(key::f10) == value(VK_F10));
 
 // The CPU temperature client: a pipe whose only instance is taken, a service that hung up
 // without a byte.

@@ -10,8 +10,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/access.hpp"
 #include "core/alerts.hpp"
 #include "core/button.hpp"
+#include "core/contrast.hpp"
 #include "core/dock.hpp"
 #include "core/frame.hpp"
 #include "core/history.hpp"
@@ -68,6 +70,19 @@ struct DockState {
     // until the panel it opened closes.
     bool hidden_over_fullscreen = false;
     bool summoned_over_fullscreen = false;
+    // The keyboard's focus: a place in the accessible tree (never the handle), none until a key or
+    // a summon set it; the ring shows only once the keyboard is used. The window that had the
+    // foreground before a summon, which Escape gives it back to.
+    std::optional<std::size_t> focus;
+    bool focus_visible = false;
+    HWND focus_return = nullptr;
+    // What a paint builds the accessible tree in, and the gauges the closed handle's description
+    // counts (kept so that a steady repaint allocates little).
+    std::vector<Element> access_next;
+    std::vector<Gauge> access_gauges;
+    // The high-contrast theme's colours while the mode is on (read at start-up and whenever the
+    // system says its settings, theme or colours changed).
+    std::optional<SystemColours> high_contrast;
 };
 
 // The user-interface thread's state slot.

@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/access.hpp"
 #include "core/dock.hpp"
 #include "core/history_card.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
+#include "dock/access.hpp"
+#include "dock/mailbox.hpp"
 #include "dock/panel.hpp"
 #include "dock/place.hpp"
 #include "dock/settings_file.hpp"
@@ -130,6 +133,90 @@ void on_button_up(DockState& s, LPARAM lparam) {
 
 void on_mouse_leave(DockState& s) {
     close_card(s);
+}
+
+void press_element(DockState& s, std::size_t index) {
+    const std::span<const Element> tree = published_tree();
+    if (index >= tree.size()) return;
+    s.last_interaction_ms = GetTickCount64();
+    const Element& e = tree[index];
+    if (e.kind == ElementKind::handle) return set_panel_open(s, !s.panel_open);
+    if (e.kind != ElementKind::button) return;
+    // As a click on the button: the quick buttons wait while a job runs.
+    switch (e.button) {
+        case DockButton::menu:
+            PostMessageW(s.hwnd, MSG_SHOW_MENU, 0, 0);
+            break;
+        case DockButton::bluetooth:
+            if (!s.busy) PostMessageW(s.hwnd, MSG_BLUETOOTH_MENU, 0, 0);
+            break;
+        case DockButton::wifi:
+            if (!s.busy) PostMessageW(s.hwnd, MSG_WIFI_MENU, 0, 0);
+            break;
+    }
+}
+
+bool on_key_down(DockState& s, WPARAM key) {
+    // While one of the dock's menus, its prompt or a message box is open the keys are theirs: a
+    // key that reaches the dock then is one the loop dispatched past them.
+    if (modal_loop_runs()) return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const KeyAction action = key_action(static_cast<std::uint32_t>(key), shift, s.panel_open);
+    if (action == KeyAction::none) return false;
+    s.last_interaction_ms = GetTickCount64();
+    switch (action) {
+        case KeyAction::none:
+            break;
+        case KeyAction::next:
+        case KeyAction::previous:
+            // The first key shows the ring where the focus is, and moves it only after that.
+            if (!s.focus_visible && s.focus) {
+                s.focus_visible = true;
+            } else {
+                if (!s.focus) publish_shown(s, true);
+                s.focus = move_focus(published_tree(), s.focus, action == KeyAction::next);
+                s.focus_visible = s.focus.has_value();
+            }
+            paint(s, true);
+            break;
+        case KeyAction::press:
+            s.focus_visible = s.focus.has_value();
+            if (s.focus) {
+                paint(s, true);
+                press_element(s, *s.focus);
+            }
+            break;
+        case KeyAction::context_menu:
+            PostMessageW(s.hwnd, MSG_SHOW_MENU, 0, 0);
+            break;
+        case KeyAction::close: {
+            HWND back = s.focus_return;
+            s.focus_return = nullptr;
+            s.focus.reset();
+            s.focus_visible = false;
+            if (s.settings.pinned) {
+                paint(s, true);
+            } else {
+                set_panel_open(s, false);
+            }
+            if (back && IsWindow(back)) SetForegroundWindow(back);
+            break;
+        }
+    }
+    return true;
+}
+
+void summon_with_focus(DockState& s, bool ring) {
+    HWND before = GetForegroundWindow();
+    if (before && !dock_owns(s.hwnd, before)) s.focus_return = before;
+    summon(s);
+    if (!s.panel_open) return;
+    if (!s.focus) {
+        publish_shown(s, true);
+        s.focus = first_focus(published_tree());
+    }
+    s.focus_visible = ring && s.focus.has_value();
+    paint(s, true);
 }
 
 void on_capture_lost(DockState& s) {

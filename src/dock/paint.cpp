@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/contrast.hpp"
 #include "core/gauges.hpp"
 #include "core/layout.hpp"
 #include "core/number.hpp"
 #include "core/text.hpp"
+#include "dock/contrast.hpp"
 #include "dock/syscalls.hpp"
 
 namespace brim {
@@ -240,7 +242,13 @@ void draw_menu_item(HWND hwnd, std::optional<MenuItemLook> item, UINT item_state
     const int saved = SaveDC(dc);
 
     const bool selected = (item_state & ODS_SELECTED) != 0;
-    if (selected) {
+    // In high contrast the theme's colours, and the check glyph alone marks an item.
+    const std::optional<SystemColours> contrast = high_contrast_colours();
+    if (contrast) {
+        const MenuColours c = high_contrast_menu_colours(selected, *contrast);
+        fill(dc, rect, c.background);
+        SetTextColor(dc, system_colour(c.text));
+    } else if (selected) {
         fill(dc, rect, menu_selected_background);
         SetTextColor(dc, system_colour(menu_selected_text));
     } else {
@@ -251,7 +259,8 @@ void draw_menu_item(HWND hwnd, std::optional<MenuItemLook> item, UINT item_state
     const Rect item_rect = from_rect(rect);
     if (item->marked) {
         // The accent colour stays set, so the label of a marked item is drawn in it too.
-        SetTextColor(dc, system_colour(selected ? menu_marked_selected : menu_marked));
+        if (!contrast)
+            SetTextColor(dc, system_colour(selected ? menu_marked_selected : menu_marked));
         RECT glyph = to_rect(menu_glyph_box(dpi, item_rect));
         if (glyph_font) SelectObject(dc, glyph_font.get());
         DrawTextW(dc, check_glyph, 1, &glyph, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

@@ -34,7 +34,8 @@ void tray_icon(HWND hwnd, bool add) {
         syscalls().shell_notify_icon(NIM_DELETE, &nid);
         return;
     }
-    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    // NIF_SHOWTIP: under the fourth version (below) the shell shows the tip only when asked to.
+    nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
     nid.uCallbackMessage = MSG_TRAY;
     const int side = GetSystemMetrics(SM_CXSMICON);
     // The shell keeps its own copy of the image.
@@ -43,7 +44,11 @@ void tray_icon(HWND hwnd, bool add) {
     nid.hIcon = icon.get();
     const std::wstring tip = wide(window_title);
     tip.copy(nid.szTip, std::size(nid.szTip) - 1);
-    syscalls().shell_notify_icon(NIM_ADD, &nid);
+    // The fourth version reports a selection with the keyboard as NIN_KEYSELECT; clicks arrive as
+    // before, in the low word of the callback's lParam.
+    if (!syscalls().shell_notify_icon(NIM_ADD, &nid)) return;
+    nid.uVersion = NOTIFYICON_VERSION_4;
+    syscalls().shell_notify_icon(NIM_SETVERSION, &nid);
 }
 
 bool user_accepts_notifications() {

@@ -5,11 +5,15 @@
 
 #include <utility>
 
+#include "core/access.hpp"
 #include "core/alerts.hpp"
+#include "core/contrast.hpp"
 #include "core/frame.hpp"
 #include "core/history.hpp"
 #include "core/history_card.hpp"
 #include "core/refresh.hpp"
+#include "dock/access.hpp"
+#include "dock/contrast.hpp"
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
 #include "dock/tray.hpp"
@@ -60,16 +64,55 @@ void paint_card(DockState& s) {
     const Rect at = place_card(s.settings.flow, panel, along, card_size(s.scale), work, s.scale);
     const CardInput input{s.scale, gauge.key, gauge.label, card.points,
                           history_window_ms(*s.history, now)};
+    card.contrast = s.high_contrast ? &*s.high_contrast : nullptr;
     if (!show_card(card, s.hwnd, input, at, s.paint)) hide_card(card);
+    publish_shown(s);
 }
 
 void close_card(DockState& s) {
     s.card.hovered.clear();
     KillTimer(s.hwnd, TIMER_CARD);
+    const bool was_shown = s.card.shown;
     hide_card(s.card);
+    if (was_shown) publish_shown(s);
 }
 
 namespace {
+
+// The accessible tree of what the frame shows, built into the state's own list: only once a screen
+// reader asked for the window's object or the keyboard holds a focus, so that a dock nobody reads
+// or drives spends nothing on it (a steady repaint allocates nothing). False when not built.
+bool build_access(DockState& s, std::span<const Gauge> gauges, Level worst, bool always = false) {
+    if (!always && !s.focus && !access_wanted()) return false;
+    AccessInput in;
+    in.scale = s.scale;
+    in.flow = s.settings.flow;
+    in.panel_open = s.panel_open;
+    in.placement = s.placement;
+    in.row_pitch = s.row_pitch;
+    in.gauges = gauges;
+    in.counted = gauges;
+    if (!s.panel_open && worst >= level_warning) {
+        // The closed handle names the gauges behind its colour, which no frame lists.
+        build_gauges(s.metrics, s.access_gauges);
+        remove_hidden(s.access_gauges, s.settings);
+        in.counted = s.access_gauges;
+    }
+    in.worst_level = worst;
+    in.bluetooth_connected = s.metrics.bluetooth_connected;
+    in.wifi_connected = s.metrics.wifi_connected;
+    in.bluetooth_busy = s.bluetooth_busy;
+    in.wifi_busy = s.wifi_busy;
+    if (s.card.shown) {
+        const CardScratch& t = s.card.scratch;
+        in.card = CardText{s.card.key, t.low, t.high, t.span};
+    }
+    access_tree(in, s.access_next);
+    // A focus the tree no longer holds (the panel closed, a gauge went) is gone with it.
+    if (s.focus && *s.focus >= s.access_next.size()) s.focus.reset();
+    if (!s.focus) s.focus_visible = false;
+    return true;
+}
 
 SceneInput scene_input(const DockState& s, std::span<const Gauge> gauges, Level worst) {
     SceneInput in;
@@ -107,7 +150,12 @@ void paint(DockState& s, bool force) {
         place_frame(s.settings, s.scale, s.panel_open,
                     static_cast<std::int32_t>(signature.gauges.size()), s.row_pitch, s.monitors);
     if (!s.placement.panel_valid) s.placement.panel = Rect{};
-    build_scene(scene_input(s, signature.gauges, signature.worst_level), s.scene);
+    const SceneInput in = scene_input(s, signature.gauges, signature.worst_level);
+    build_scene(in, s.scene);
+    const bool described = build_access(s, signature.gauges, signature.worst_level);
+    if (described && s.focus && s.focus_visible)
+        s.scene.steps.push_back(focus_ring(s.access_next[*s.focus], s.scale));
+    if (s.high_contrast) apply_high_contrast(s.scene, in, *s.high_contrast);
     if (!compose_frame(s.hwnd, s.placement.window, s.scene, s.paint, s.surface)) {
         // The window still shows an older frame: the next paint must draw, even an unforced one
         // of the same content, or that older frame would stay on screen with its readings.
@@ -117,6 +165,19 @@ void paint(DockState& s, bool force) {
     // The old cache becomes the next signature's storage.
     if (!s.frame_cache) s.frame_cache.emplace();
     std::swap(*s.frame_cache, s.next_frame);
+    if (described) publish_access(s.hwnd, s.access_next, s.focus);
+}
+
+void follow_contrast(DockState& s) {
+    s.high_contrast = high_contrast_colours();
+    paint(s, true);
+    if (s.card.shown) paint_card(s);
+}
+
+void publish_shown(DockState& s, bool always) {
+    if (!s.frame_cache) return;
+    if (build_access(s, s.frame_cache->gauges, s.frame_cache->worst_level, always))
+        publish_access(s.hwnd, s.access_next, s.focus);
 }
 
 }  // namespace brim

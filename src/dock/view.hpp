@@ -27,6 +27,15 @@ void close_card(DockState& state);
 // the window and composes a new frame.
 void paint(DockState& state, bool force);
 
+// Reads whether high contrast is on and its colours, and draws the dock and its card again in them
+// (or in the dock's own colours again).
+void follow_contrast(DockState& state);
+
+// Publishes the accessible tree of the last frame again, for what changed without a new frame
+// (the card shown or hidden), when a screen reader or the keyboard uses it; `always` builds it in
+// any case (the keyboard is about to take a focus in it).
+void publish_shown(DockState& state, bool always = false);
+
 // The scene of the state's current placement and grid with these gauges and this worst level:
 // what paint composes once it has placed the window.
 Scene describe_frame(const DockState& state, std::span<const Gauge> gauges, Level worst);

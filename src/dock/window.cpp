@@ -3,6 +3,8 @@
 // slot or takes the row's fallback. Every decision is a core call; the handlers apply it.
 #include "dock/window.hpp"
 
+#include <shellapi.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -16,6 +18,8 @@
 #include "core/names.hpp"
 #include "core/refresh.hpp"
 #include "core/snapshot.hpp"
+#include "dock/access.hpp"
+#include "dock/contrast.hpp"
 #include "dock/context_menu.hpp"
 #include "dock/drives.hpp"
 #include "dock/input.hpp"
@@ -115,6 +119,7 @@ bool takes_point(DockState& s, Call& c) {
 
 bool on_destroy(Call& c) {
     tray_icon(c.hwnd, false);
+    forget_access();
     PostQuitMessage(0);
     return true;
 }
@@ -130,12 +135,51 @@ bool on_mouse_activate(Call& c) {
     return true;
 }
 
+// The icon speaks the shell's fourth version: the event is the low word of lParam (the whole of it
+// before the version is set). A click's release summons as it always did; the NIN_SELECT that
+// follows it is that same click. A selection with the keyboard (Enter or Space on the icon) is
+// NIN_KEYSELECT: the panel opens with its focus ring.
 bool on_tray(Call& c) {
-    if (c.lparam == WM_LBUTTONUP) {
+    const UINT event = LOWORD(c.lparam);
+    if (event == WM_LBUTTONUP) {
         if (SlotUse<DockState> use{state_slot()}) summon(*use);
-    } else if (c.lparam == WM_RBUTTONUP) {
+    } else if (event == NIN_KEYSELECT) {
+        if (SlotUse<DockState> use{state_slot()}) summon_with_focus(*use, true);
+    } else if (event == WM_RBUTTONUP) {
         show_context_menu(c.hwnd);
     }
+    return true;
+}
+
+// The first ask for the client object builds the tree of the frame on screen; every frame after it
+// keeps it up to date.
+bool on_get_object(Call& c) {
+    if (!access_wanted() && static_cast<LONG>(c.lparam) == static_cast<LONG>(OBJID_CLIENT)) {
+        if (SlotUse<DockState> use{state_slot()}) publish_shown(*use, true);
+    }
+    const std::optional<LRESULT> answer = answer_get_object(c.hwnd, c.wparam, c.lparam);
+    if (!answer) return false;
+    c.result = *answer;
+    return true;
+}
+
+bool on_key(DockState& s, Call& c) {
+    return on_key_down(s, c.wparam);
+}
+
+// Only Shift+F10 of the system keys: Alt and its combinations stay the system's.
+bool on_system_key(DockState& s, Call& c) {
+    return c.wparam == VK_F10 && on_key_down(s, c.wparam);
+}
+
+bool on_press_element(DockState& s, Call& c) {
+    press_element(s, static_cast<std::size_t>(c.wparam));
+    return true;
+}
+
+template <bool ring>
+bool summons_with_focus(DockState& s, Call&) {
+    summon_with_focus(s, ring);
     return true;
 }
 
@@ -155,10 +199,21 @@ bool on_draw_item(Call& c) {
     return true;
 }
 
+// A new work area lays the dock out again; high contrast turned on or off, or another theme,
+// draws it in the new colours.
 bool on_setting_change(DockState& s, Call& c) {
+    if (c.wparam == SPI_SETHIGHCONTRAST) {
+        follow_contrast(s);
+        return true;
+    }
     if (c.wparam != SPI_SETWORKAREA) return false;
     relayout(s);
     return true;
+}
+
+bool on_theme_change(DockState& s, Call&) {
+    follow_contrast(s);
+    return false;  // the default passes it on
 }
 
 // The refresh timer: readings due, a full-screen program looked for (Wine tells the dock of no
@@ -271,6 +326,8 @@ const auto& routes() {
         row(WM_MEASUREITEM, on_measure_item, 1),
         row(WM_DRAWITEM, on_draw_item, 1),
         row(WM_SETTINGCHANGE, on_setting_change),
+        row(WM_THEMECHANGED, on_theme_change),
+        row(WM_SYSCOLORCHANGE, on_theme_change),
         row(WM_DISPLAYCHANGE, takes_state<relayout>),
         row(WM_DPICHANGED, takes_state<relayout>, 0, relayout_later),
         row(MSG_RELAYOUT, takes_state<relayout>),
@@ -286,7 +343,11 @@ const auto& routes() {
         row(WM_ENDSESSION, on_end_session),
         row(MSG_DEACTIVATED, on_deactivated),
         row(MSG_DRIVE_REPORT, on_drive_report),
-        row(MSG_SUMMON, takes_state<summon>),
+        row(MSG_SUMMON, summons_with_focus<false>),
+        row(MSG_PRESS_ELEMENT, on_press_element),
+        row(WM_KEYDOWN, on_key),
+        row(WM_SYSKEYDOWN, on_system_key),
+        row(WM_GETOBJECT, on_get_object),
         row(MSG_FULLSCREEN_CHECK, takes_window<take_fullscreen_check>),
     };
     return table;
@@ -313,6 +374,7 @@ std::unique_ptr<DockState> create_dock(HINSTANCE instance, Settings settings) {
     auto state = std::make_unique<DockState>();
     state->scale = scale_for_dpi(GetDpiForWindow(hwnd));
     state->paint = create_paint_resources(state->scale);
+    state->high_contrast = high_contrast_colours();
     open_metric_readers(state->metrics);
     state->settings = std::move(settings);
     state->hwnd = hwnd;

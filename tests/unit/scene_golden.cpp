@@ -1,6 +1,7 @@
 // Golden frames of the shape layer (fill, panel pass, rings, arcs, discs, bars; no text or icon):
 // the closed handle per worst level, with and without Bluetooth, and open panels in each flow at
-// 1.0, 1.5 and 2.0, and the history card at 1.0 and 1.5, equal word for word to tests/golden;
+// 1.0, 1.5 and 2.0, the column panel in the high-contrast black theme at 1.0 and 1.5, and the
+// history card at 1.0 and 1.5, equal word for word to tests/golden;
 // tools/golden rewrites them on purpose.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "png/png.hpp"
 #include "../golden/sample.hpp"
+#include "core/contrast.hpp"
 #include "core/frame.hpp"
 #include "core/gauges.hpp"
 #include "core/history_card.hpp"
@@ -33,6 +35,7 @@ struct GoldenCase {
     bool flash_bluetooth = false;
     Level worst = 0;
     bool card = false;  // the history card instead of the dock
+    bool high_contrast = false;
 };
 
 // A fixed history of a CPU temperature: warm, a gap while it was not read, then a climb through
@@ -92,7 +95,8 @@ test::Image render(const GoldenCase& c) {
     in.flash_button = c.flash_bluetooth ? DockButton::bluetooth : DockButton::menu;
     in.flash_color = 0x22C55E;
     in.worst_level = c.worst;
-    const Scene scene = build_scene(in);
+    Scene scene = build_scene(in);
+    if (c.high_contrast) apply_high_contrast(scene, in, high_contrast_black);
 
     test::Image image;
     image.width = scene.width;
@@ -133,6 +137,17 @@ std::vector<GoldenCase> golden_cases() {
             c.flash_bluetooth = f.flow == Flow::row_rtl;
             cases.push_back(c);
         }
+    }
+    for (float scale : {1.0f, 1.5f}) {
+        GoldenCase c;
+        c.name = "panel_column_" + std::to_string(scale_percent(scale)) + "_high_contrast";
+        c.scale = scale;
+        c.open = true;
+        c.worst = level_critical;
+        c.wifi = true;
+        c.busy_wifi = true;
+        c.high_contrast = true;
+        cases.push_back(c);
     }
     for (float scale : {1.0f, 1.5f}) {
         GoldenCase c;

@@ -373,8 +373,10 @@ void close_what_shows(HWND dock) {
     eventually(5000, [&] {
         const HWND prompt = shown_window_of(prompt_class.c_str());
         const HWND box = shown_window_of(L"#32770");
-        if (shown_menus().empty() && !prompt && !box) return true;
-        PostMessageW(dock, WM_KEYDOWN, VK_ESCAPE, 0);
+        const bool menu = !shown_menus().empty();
+        if (!menu && !prompt && !box) return true;
+        // Escape for a menu only: one that reached the dock itself would close its panel.
+        if (menu) PostMessageW(dock, WM_KEYDOWN, VK_ESCAPE, 0);
         if (prompt) PostMessageW(prompt, WM_COMMAND, IDCANCEL, 0);
         if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
         Sleep(100);
