@@ -80,6 +80,13 @@ Rect line_box(std::span<const LinePoint> points, float stroke, std::int32_t widt
     return clipped(x0 - reach, y0 - reach, x1 + reach + 1.0, y1 + reach + 1.0, width, height);
 }
 
+// Grows a working list ahead of need: a frame a step or two longer than the one before (an arc
+// that appears) then finds room, and a steady repaint allocates nothing.
+template <typename T>
+void make_room(std::vector<T>& list, std::size_t n) {
+    if (list.capacity() < n) list.reserve(std::max(n + n / 2 + 8, 2 * list.capacity()));
+}
+
 void draw_step(const SceneStep& step, Canvas& canvas) {
     std::visit(
         Overloaded{
@@ -139,6 +146,7 @@ Rect step_box(const SceneStep& step, std::int32_t width, std::int32_t height) {
 void remember_frame(const Scene& scene, FrameMemory& memory) {
     memory.scene.width = scene.width;
     memory.scene.height = scene.height;
+    make_room(memory.scene.steps, scene.steps.size());
     memory.scene.steps = scene.steps;
     std::size_t text = 0;
     std::size_t points = 0;
@@ -170,6 +178,11 @@ void plan_redraw(const FrameMemory& before, const Scene& after, RedrawPlan& plan
     plan.whole = true;
     plan.regions.clear();
     plan.dirty = Rect{};
+    for (auto* list : {&plan.region_of, &plan.part_of, &plan.region_of_part})
+        make_room(*list, n);
+    make_room(plan.parts, n);
+    make_room(plan.regions, n);
+    make_room(plan.boxes, before.scene.steps.size());
     plan.region_of.assign(n, -1);
     const Scene& old = before.scene;
     if (!before.valid || old.width != after.width || old.height != after.height) return;
