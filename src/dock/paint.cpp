@@ -59,28 +59,40 @@ HFONT font_for(const PaintResources& r, FontRole role) {
     return nullptr;
 }
 
-// The system's part of a frame: the panel fill, the icon and every text. The device context is
+// The system's part of a frame: the panel fill, the icon and every text; with a plan that is not
+// whole only the fill inside its regions and the regions' icon and texts. The device context is
 // saved and restored around it, so the fonts selected here are not left in it.
 // Texts are drawn after the fill and the icon (they never overlap the icon), grouped by font, so
 // that each font is selected once per frame: selecting a font is not free, and under Wine it
 // costs a round of X resource look-ups.
-void system_phase(HDC dc, const Scene& scene, const PaintResources& resources,
-                  std::u16string& text_buffer) {
+void system_phase(HDC dc, const Scene& scene, const RedrawPlan& plan,
+                  const PaintResources& resources, std::u16string& text_buffer) {
     const int saved = SaveDC(dc);
     bool any = false;
     bool texts = false;
-    for (const SceneStep& step : scene.steps) {
+    auto drawn = [&](std::size_t i) { return plan.whole || plan.region_of[i] >= 0; };
+    for (std::size_t i = 0; i < scene.steps.size(); ++i) {
+        const SceneStep& step = scene.steps[i];
         if (const auto* f = std::get_if<FillStep>(&step)) {
-            fill(dc, to_rect(f->rect), f->colour);
+            if (plan.whole) {
+                fill(dc, to_rect(f->rect), f->colour);
+            } else {
+                for (const Rect& region : plan.regions) {
+                    RECT part{};
+                    const RECT a = to_rect(f->rect);
+                    const RECT b = to_rect(region);
+                    if (IntersectRect(&part, &a, &b)) fill(dc, part, f->colour);
+                }
+            }
             SetBkMode(dc, TRANSPARENT);
             any = true;
-        } else if (const auto* i = std::get_if<IconStep>(&step)) {
-            if (resources.app_icon) {
-                DrawIconEx(dc, i->left, i->top, resources.app_icon.get(), i->size, i->size, 0,
-                           nullptr, DI_NORMAL);
+        } else if (const auto* icon = std::get_if<IconStep>(&step)) {
+            if (resources.app_icon && drawn(i)) {
+                DrawIconEx(dc, icon->left, icon->top, resources.app_icon.get(), icon->size,
+                           icon->size, 0, nullptr, DI_NORMAL);
+                any = true;
             }
-            any = true;
-        } else if (std::holds_alternative<TextStep>(step)) {
+        } else if (std::holds_alternative<TextStep>(step) && drawn(i)) {
             texts = true;
         }
     }
@@ -88,9 +100,9 @@ void system_phase(HDC dc, const Scene& scene, const PaintResources& resources,
         for (const FontRole role :
              {FontRole::value, FontRole::label, FontRole::detail, FontRole::icon}) {
             bool selected = false;
-            for (const SceneStep& step : scene.steps) {
-                const auto* t = std::get_if<TextStep>(&step);
-                if (!t || t->font != role) continue;
+            for (std::size_t i = 0; i < scene.steps.size(); ++i) {
+                const auto* t = std::get_if<TextStep>(&scene.steps[i]);
+                if (!t || t->font != role || !drawn(i)) continue;
                 if (!selected) {
                     if (HFONT font = font_for(resources, role)) SelectObject(dc, font);
                     selected = true;
@@ -109,14 +121,33 @@ void system_phase(HDC dc, const Scene& scene, const PaintResources& resources,
     if (saved) RestoreDC(dc, saved);
 }
 
+// Draws the scene over the frame the surface holds: whole from a cleared section when the plan
+// says so, else each changed region from its background up. Nothing when nothing changed.
 bool compose_into(FrameSurface& frame, HDC screen, const Scene& scene,
                   const PaintResources& resources) {
     if (!frame.fit(screen, scene.width, scene.height)) return false;
-    system_phase(frame.dc(), scene, resources, frame.text_buffer);
+    RedrawPlan& plan = frame.plan;
+    plan_redraw(frame.memory, scene, plan);
+    if (nothing_to_redraw(plan)) return true;
     Canvas canvas{
         frame.bits(), frame.width(), frame.height(),
         static_cast<std::size_t>(frame.width()) * static_cast<std::size_t>(frame.height())};
-    draw_shapes(scene, canvas);
+    // The system must be done with the section before its words are cleared.
+    GdiFlush();
+    if (plan.whole) {
+        std::memset(canvas.pixels, 0, canvas.length * sizeof(std::uint32_t));
+    } else {
+        for (const Rect& region : plan.regions)
+            clear_region(canvas, region);
+    }
+    system_phase(frame.dc(), scene, plan, resources, frame.text_buffer);
+    if (plan.whole) {
+        draw_shapes(scene, canvas);
+    } else {
+        for (std::size_t k = 0; k < plan.regions.size(); ++k)
+            draw_region_shapes(scene, plan, k, canvas);
+    }
+    remember_frame(scene, frame.memory);
     return true;
 }
 
@@ -144,7 +175,13 @@ FrameSurface::~FrameSurface() {
     release();
 }
 
+void FrameSurface::forget() {
+    memory.valid = false;
+    handed = false;
+}
+
 void FrameSurface::release() {
+    forget();
     if (dc_ && previous_) SelectObject(dc_.get(), previous_);
     previous_ = nullptr;
     bitmap_.reset();
@@ -178,9 +215,6 @@ bool FrameSurface::fit(HDC screen, std::int32_t w, std::int32_t h) {
         height_ = h;
         previous_ = SelectObject(dc_.get(), bitmap_.get());
     }
-    // Every frame starts transparent; the system must be done with the section first.
-    GdiFlush();
-    std::memset(bits_, 0, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     return true;
 }
 
@@ -194,15 +228,32 @@ std::optional<std::vector<std::uint32_t>> compose_pixels(const Scene& scene,
 }
 
 bool compose_frame(HWND hwnd, const Rect& window, const Scene& scene,
-                   const PaintResources& resources, FrameSurface& frame) {
+                   const PaintResources& resources, FrameSurface& frame, SameFrame same) {
     WindowDc screen(nullptr);
     if (!screen || !compose_into(frame, screen.get(), scene, resources)) return false;
+    const RedrawPlan& plan = frame.plan;
+    const bool in_place = frame.handed && frame.handed_at == window && !plan.whole;
+    if (in_place && nothing_to_redraw(plan) && same == SameFrame::skip) return true;
     POINT destination{window.left, window.top};
     SIZE size{frame.width(), frame.height()};
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    UpdateLayeredWindow(hwnd, screen.get(), &destination, &size, frame.dc(), &source, 0, &blend,
-                        ULW_ALPHA);
+    // A window that stays where it is takes only the changed pixels: the system copies the dirty
+    // rectangle alone from the section, and keeps the rest of the image it has.
+    RECT dirty = to_rect(plan.dirty);
+    UPDATELAYEREDWINDOWINFO info{};
+    info.cbSize = sizeof info;
+    info.hdcDst = screen.get();
+    info.pptDst = &destination;
+    info.psize = &size;
+    info.hdcSrc = frame.dc();
+    info.pptSrc = &source;
+    info.pblend = &blend;
+    info.dwFlags = ULW_ALPHA;
+    info.prcDirty = in_place && !nothing_to_redraw(plan) ? &dirty : nullptr;
+    UpdateLayeredWindowIndirect(hwnd, &info);
+    frame.handed = true;
+    frame.handed_at = window;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "core/redraw.hpp"
 #include "core/scene.hpp"
 #include "win/win32.hpp"
 
@@ -38,7 +39,9 @@ std::optional<std::vector<std::uint32_t>> compose_pixels(const Scene& scene,
 
 // The surface frames are composed in: a 32-bit top-down section selected into a memory context
 // compatible with the screen. It is kept from frame to frame while the size stays, so that an
-// open panel's repaint makes no new section; a new size makes a new one.
+// open panel's repaint makes no new section; a new size makes a new one. It remembers the frame
+// it holds, so that the next one draws only the parts that differ, and where that frame was last
+// handed to a window.
 class FrameSurface {
 public:
     FrameSurface() = default;
@@ -46,11 +49,19 @@ public:
     FrameSurface(const FrameSurface&) = delete;
     FrameSurface& operator=(const FrameSurface&) = delete;
 
-    // A cleared (transparent) section of this size, made anew only when the size differs. False
-    // when it could not be made; the surface is empty then.
+    // A section of this size, made anew (and then holding nothing known) only when the size
+    // differs; its pixels are left as they are. False when it could not be made; the surface is
+    // empty then.
     bool fit(HDC screen, std::int32_t width, std::int32_t height);
     // Gives the section back (a display scale change, the end).
     void release();
+    // The next frame is drawn whole and handed over whole (the window may have lost its image).
+    void forget();
+
+    FrameMemory memory;   // the frame the section holds
+    RedrawPlan plan;      // the last frame's plan, kept for its capacity
+    bool handed = false;  // the section's frame is on a window, at `handed_at`
+    Rect handed_at;
 
     HDC dc() const { return dc_.get(); }
     std::uint32_t* bits() const { return bits_; }
@@ -68,11 +79,18 @@ private:
     std::int32_t height_ = 0;
 };
 
-// Composes the scene into the surface and hands it to the window at `window` (screen pixels) with
-// per-pixel alpha; the one call moves, sizes and repaints the window. False when the frame could
-// not be made (the window keeps its previous image).
+// What a repaint whose frame equals the one on the window does: hands it over all the same (the
+// dock's forced paints, which also bring the window back where it belongs), or nothing (the card,
+// which repaints every tick).
+enum class SameFrame : std::uint8_t { hand_over, skip };
+
+// Composes the scene into the surface, drawing again only what differs from the frame it holds,
+// and hands it to the window at `window` (screen pixels) with per-pixel alpha: whole when the
+// window moves or sizes, else only the changed pixels. False when the frame could not be made
+// (the window keeps its previous image).
 bool compose_frame(HWND hwnd, const Rect& window, const Scene& scene,
-                   const PaintResources& resources, FrameSurface& surface);
+                   const PaintResources& resources, FrameSurface& surface,
+                   SameFrame same = SameFrame::hand_over);
 
 // UTF-8 text in `font` and colour 0xRRGGBB, with the system's text format flags.
 void draw_text(HDC dc, std::string_view utf8, const RECT& box, HFONT font, std::uint32_t colour,
