@@ -60,9 +60,18 @@ int wmain(int argc, wchar_t** argv) {
         frame.push_part(hwnd, 100, 10, part);
     }
     const double part = (thread_ms() - start) / count;
+
+    start = thread_ms();
+    for (int i = 0; i < count; ++i) {
+        const RECT part{width / 2 - dirty / 2, height / 2 - dirty / 2, width / 2 + dirty / 2,
+                        height / 2 + dirty / 2};
+        frame.push_part(hwnd, 100, 10, part, true);
+    }
+    const double kept = (thread_ms() - start) / count;
     std::printf(
-        "%d x %d window, %d hand-overs each: whole %.4f ms, dirty %d x %d %.4f ms (%.2fx)\n", width,
-        height, count, whole, dirty, dirty, part, part / whole);
+        "%d x %d window, %d hand-overs each: whole %.4f ms; dirty %d x %d %.4f ms (%.2fx), "
+        "without position and size %.4f ms (%.2fx)\n",
+        width, height, count, whole, dirty, dirty, part, part / whole, kept, kept / whole);
     DestroyWindow(hwnd);
     return 0;
 }

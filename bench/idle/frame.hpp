@@ -54,9 +54,9 @@ public:
         ReleaseDC(nullptr, screen);
     }
 
-    // The same with only `dirty` handed over (the window keeps the rest of its image); `changed`
-    // as above.
-    void push_part(HWND hwnd, int x, int y, const RECT& dirty) {
+    // The same with only `dirty` handed over (the window keeps the rest of its image), one pixel
+    // changed; `in_place`: without the position and size, which the window keeps.
+    void push_part(HWND hwnd, int x, int y, const RECT& dirty, bool in_place = false) {
         if (!bitmap_) return;
         static_cast<DWORD*>(bits_)[width_ * (height_ / 2) + width_ / 2] ^= 0x00010101u;
         HDC screen = GetDC(nullptr);
@@ -67,8 +67,8 @@ public:
         UPDATELAYEREDWINDOWINFO info{};
         info.cbSize = sizeof info;
         info.hdcDst = screen;
-        info.pptDst = &at;
-        info.psize = &size;
+        info.pptDst = in_place ? nullptr : &at;
+        info.psize = in_place ? nullptr : &size;
         info.hdcSrc = memory_;
         info.pptSrc = &origin;
         info.pblend = &blend;
