@@ -1,7 +1,8 @@
 // What handing a frame to a layered window costs the program: a whole frame of the open panel's
 // window each time with UpdateLayeredWindow, against the same frame with
 // UpdateLayeredWindowIndirect and a dirty rectangle of one gauge's size, the window staying where
-// it is. Prints the thread's CPU time per hand-over of each kind, and their ratio.
+// it is, with and without its position and size. Prints the thread's CPU time per hand-over of
+// each kind, and the ratios.
 //   idle_copy.exe [WIDTH HEIGHT [DIRTY [COUNT]]]   (default 228 1041 48 2000)
 #include <windows.h>
 
