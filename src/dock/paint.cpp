@@ -3,6 +3,8 @@
 // owner-drawn menu items.
 #include "dock/paint.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -59,18 +61,60 @@ HFONT font_for(const PaintResources& r, FontRole role) {
     return nullptr;
 }
 
+// Whether a text's box holds nothing but the text over one fill, inside the frame: it meets no
+// other text's box or the icon's. Such a box's pixels are decided by its look and words alone,
+// wherever it lies (the system places a text from its box's edges and clips it to the box).
+std::optional<TextCache::Look> cacheable(const Scene& scene, std::size_t index,
+                                         const PaintResources& resources) {
+    const auto& t = std::get<TextStep>(scene.steps[index]);
+    const Rect& b = t.box;
+    const std::int32_t w = b.right - b.left;
+    const std::int32_t h = b.bottom - b.top;
+    if (w <= 0 || h <= 0 || b.left < 0 || b.top < 0 || b.right > scene.width ||
+        b.bottom > scene.height || !TextCache::fits(w, h, resources.scale)) {
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> background;
+    auto meets = [&](const Rect& r) {
+        return r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom;
+    };
+    for (std::size_t i = 0; i < scene.steps.size(); ++i) {
+        const SceneStep& step = scene.steps[i];
+        if (const auto* f = std::get_if<FillStep>(&step)) {
+            if (b.left >= f->rect.left && b.top >= f->rect.top && b.right <= f->rect.right &&
+                b.bottom <= f->rect.bottom) {
+                background = f->colour;
+            } else if (meets(f->rect)) {
+                return std::nullopt;
+            }
+        } else if (const auto* icon = std::get_if<IconStep>(&step)) {
+            if (meets({icon->left, icon->top, icon->left + icon->size, icon->top + icon->size})) {
+                return std::nullopt;
+            }
+        } else if (const auto* other = std::get_if<TextStep>(&step); other && i != index) {
+            if (meets(other->box)) return std::nullopt;
+        }
+    }
+    if (!background) return std::nullopt;
+    return TextCache::Look{resources.generation, t.font, t.colour, t.flags, *background, w, h};
+}
+
 // The system's part of a frame: the panel fill, the icon and every text; with a plan that is not
-// whole only the fill inside its regions and the regions' icon and texts. The device context is
-// saved and restored around it, so the fonts selected here are not left in it.
+// whole only the fill inside its regions and the regions' icon and texts. Texts drawn lately in
+// the same look are copied from the surface's text cache instead. The device context is saved and
+// restored around it, so the fonts selected here are not left in it.
 // Texts are drawn after the fill and the icon (they never overlap the icon), grouped by font, so
 // that each font is selected once per frame: selecting a font is not free, and under Wine it
 // costs a round of X resource look-ups.
-void system_phase(HDC dc, const Scene& scene, const RedrawPlan& plan,
-                  const PaintResources& resources, std::u16string& text_buffer) {
+void system_phase(FrameSurface& frame, const Scene& scene, const RedrawPlan& plan,
+                  const PaintResources& resources) {
+    const HDC dc = frame.dc();
     const int saved = SaveDC(dc);
     bool any = false;
-    bool texts = false;
     auto drawn = [&](std::size_t i) { return plan.whole || plan.region_of[i] >= 0; };
+    std::vector<std::uint8_t>& marks = frame.text_marks;
+    if (marks.capacity() < scene.steps.size()) marks.reserve(2 * scene.steps.size());
+    marks.assign(scene.steps.size(), text_kept);
     for (std::size_t i = 0; i < scene.steps.size(); ++i) {
         const SceneStep& step = scene.steps[i];
         if (const auto* f = std::get_if<FillStep>(&step)) {
@@ -93,6 +137,31 @@ void system_phase(HDC dc, const Scene& scene, const RedrawPlan& plan,
                 any = true;
             }
         } else if (std::holds_alternative<TextStep>(step) && drawn(i)) {
+            marks[i] = text_drawn;
+        }
+    }
+    // The fills must be in the pixels before a cached text is copied over them.
+    if (any) GdiFlush();
+    const std::int32_t stride = frame.width();
+    auto box_start = [&](const Rect& box) {
+        return frame.bits() + static_cast<std::size_t>(box.top) * stride + box.left;
+    };
+    bool texts = false;
+    for (std::size_t i = 0; i < scene.steps.size(); ++i) {
+        if (marks[i] != text_drawn) continue;
+        const auto& t = std::get<TextStep>(scene.steps[i]);
+        const auto look = cacheable(scene, i, resources);
+        if (!look) {
+            texts = true;
+            continue;
+        }
+        if (const std::uint32_t* cached = frame.texts.find(*look, t.text)) {
+            std::uint32_t* row = box_start(t.box);
+            for (std::int32_t y = 0; y < look->height; ++y, row += stride, cached += look->width)
+                std::memcpy(row, cached, static_cast<std::size_t>(look->width) * 4);
+            marks[i] = text_copied;
+        } else {
+            marks[i] = text_drawn_kept;
             texts = true;
         }
     }
@@ -102,22 +171,30 @@ void system_phase(HDC dc, const Scene& scene, const RedrawPlan& plan,
             bool selected = false;
             for (std::size_t i = 0; i < scene.steps.size(); ++i) {
                 const auto* t = std::get_if<TextStep>(&scene.steps[i]);
-                if (!t || t->font != role || !drawn(i)) continue;
+                if (!t || t->font != role ||
+                    (marks[i] != text_drawn && marks[i] != text_drawn_kept))
+                    continue;
                 if (!selected) {
                     if (HFONT font = font_for(resources, role)) SelectObject(dc, font);
                     selected = true;
                 }
                 SetTextColor(dc, system_colour(t->colour));
-                to_utf16(t->text, text_buffer);
+                to_utf16(t->text, frame.text_buffer);
                 RECT box = to_rect(t->box);
-                DrawTextW(dc, reinterpret_cast<const wchar_t*>(text_buffer.data()),
-                          static_cast<int>(text_buffer.size()), &box, t->flags);
+                DrawTextW(dc, reinterpret_cast<const wchar_t*>(frame.text_buffer.data()),
+                          static_cast<int>(frame.text_buffer.size()), &box, t->flags);
             }
         }
-        any = true;
+        // Everything the system queued must be in the pixels before the rasteriser reads them.
+        GdiFlush();
+        for (std::size_t i = 0; i < scene.steps.size(); ++i) {
+            if (marks[i] != text_drawn_kept) continue;
+            const auto& t = std::get<TextStep>(scene.steps[i]);
+            if (const auto look = cacheable(scene, i, resources)) {
+                frame.texts.keep(*look, t.text, box_start(t.box), stride, resources.scale);
+            }
+        }
     }
-    // Everything the system queued must be in the pixels before the rasteriser reads them.
-    if (any) GdiFlush();
     if (saved) RestoreDC(dc, saved);
 }
 
@@ -140,7 +217,7 @@ bool compose_into(FrameSurface& frame, HDC screen, const Scene& scene,
         for (const Rect& region : plan.regions)
             clear_region(canvas, region);
     }
-    system_phase(frame.dc(), scene, plan, resources, frame.text_buffer);
+    system_phase(frame, scene, plan, resources);
     if (plan.whole) {
         draw_shapes(scene, canvas);
     } else {
@@ -158,8 +235,11 @@ std::uint32_t window_dpi(HWND hwnd) {
 }  // namespace
 
 PaintResources create_paint_resources(float scale) {
+    static std::uint64_t made = 0;  // the user-interface thread's alone
     const PaintSizes sizes = paint_sizes(scale);
     PaintResources r;
+    r.generation = ++made;
+    r.scale = scale;
     r.value_font.reset(make_font(-sizes.value_font, FW_SEMIBOLD, L"Segoe UI"));
     r.label_font.reset(make_font(-sizes.label_font, FW_NORMAL, L"Segoe UI"));
     r.detail_font.reset(make_font(-sizes.detail_font, FW_NORMAL, L"Segoe UI"));
@@ -169,6 +249,53 @@ PaintResources create_paint_resources(float scale) {
                                       sizes.icon, sizes.icon, LR_DEFAULTCOLOR)));
     r.icon_size = r.app_icon ? sizes.icon : 0;
     return r;
+}
+
+bool TextCache::fits(std::int32_t width, std::int32_t height, float scale) {
+    const double side = std::ceil(40.0 * std::max(1.0f, scale));
+    return static_cast<double>(width) * height <= side * side;
+}
+
+void TextCache::clear() {
+    for (Entry& e : entries_)
+        e.used = 0;
+}
+
+const std::uint32_t* TextCache::find(const Look& look, std::string_view text) {
+    for (Entry& e : entries_) {
+        if (e.used && e.look == look && e.text == text) {
+            e.used = ++clock_;
+            return pixels_.data() + e.at;
+        }
+    }
+    return nullptr;
+}
+
+void TextCache::keep(const Look& look, std::string_view text, const std::uint32_t* pixels,
+                     std::int32_t stride, float scale) {
+    if (text.size() > text_room || !fits(look.width, look.height, scale)) return;
+    if (entries_.empty() || scale != scale_) {
+        // One block for every entry, made when the cache is first used at a scale.
+        scale_ = scale;
+        const double side = std::ceil(40.0 * std::max(1.0f, scale));
+        entry_words_ = static_cast<std::size_t>(side * side);
+        entries_.assign(entries, Entry{});
+        pixels_.assign(entries * entry_words_, 0);
+        for (std::size_t k = 0; k < entries; ++k) {
+            entries_[k].text.reserve(text_room);
+            entries_[k].at = k * entry_words_;
+        }
+    }
+    Entry* slot = &entries_.front();
+    for (Entry& e : entries_) {
+        if (e.used < slot->used) slot = &e;
+    }
+    slot->look = look;
+    slot->text.assign(text);
+    slot->used = ++clock_;
+    std::uint32_t* out = pixels_.data() + slot->at;
+    for (std::int32_t y = 0; y < look.height; ++y, pixels += stride, out += look.width)
+        std::memcpy(out, pixels, static_cast<std::size_t>(look.width) * 4);
 }
 
 FrameSurface::~FrameSurface() {
@@ -182,6 +309,7 @@ void FrameSurface::forget() {
 
 void FrameSurface::release() {
     forget();
+    texts.clear();
     if (dc_ && previous_) SelectObject(dc_.get(), previous_);
     previous_ = nullptr;
     bitmap_.reset();

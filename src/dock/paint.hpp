@@ -28,6 +28,9 @@ struct PaintResources {
     UniqueFont icon_font;        // "Segoe MDL2 Assets" 15 px
     UniqueIcon app_icon;         // icon resource 1 at 30 px
     std::int32_t icon_size = 0;  // the icon's side in pixels; 0 without an icon
+    // Tells one set from another (each set made has its own), for what was drawn with it.
+    std::uint64_t generation = 0;
+    float scale = 0.0f;
 };
 
 PaintResources create_paint_resources(float scale);
@@ -36,6 +39,53 @@ PaintResources create_paint_resources(float scale);
 // and texts, then the rasteriser its shapes. Nothing when the section cannot be made.
 std::optional<std::vector<std::uint32_t>> compose_pixels(const Scene& scene,
                                                          const PaintResources& resources);
+
+// The texts the system drew lately, each as the pixels of its box over the panel's fill: a text
+// drawn again in the same look (the same words, paint resources, font, colour, format, box size
+// and background) is copied from here instead of being drawn by the system, which under Wine
+// costs a round of glyph look-ups and rendering per text. A few dozen small boxes, kept in one
+// block made for the resources' scale, so that using the cache allocates nothing.
+class TextCache {
+public:
+    struct Look {
+        std::uint64_t resources = 0;  // the paint resources' generation
+        FontRole font = FontRole::value;
+        std::uint32_t colour = 0;
+        std::uint32_t flags = 0;
+        std::uint32_t background = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    // The box's pixels for this look and text, or null.
+    const std::uint32_t* find(const Look& look, std::string_view text);
+    // Keeps the box's pixels (rows of `stride` words from `pixels`) in place of the entry least
+    // lately used; nothing when the box or the text is larger than an entry holds.
+    void keep(const Look& look, std::string_view text, const std::uint32_t* pixels,
+              std::int32_t stride, float scale);
+    // Whether a box of this size fits an entry made for the scale.
+    static bool fits(std::int32_t width, std::int32_t height, float scale);
+    void clear();
+
+private:
+    struct Entry {
+        Look look;
+        std::string text;
+        std::uint64_t used = 0;  // 0: empty
+        std::size_t at = 0;      // the first word in `pixels_`
+    };
+    static constexpr std::size_t entries = 16;
+    static constexpr std::size_t text_room = 31;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> pixels_;
+    std::size_t entry_words_ = 0;
+    float scale_ = 0.0f;
+    std::uint64_t clock_ = 0;
+};
+
+// How a text of a frame was drawn: not at all (its part was kept), by the system, by the system
+// and then kept in the text cache, or copied from the cache.
+enum TextMark : std::uint8_t { text_kept, text_drawn, text_drawn_kept, text_copied };
 
 // The surface frames are composed in: a 32-bit top-down section selected into a memory context
 // compatible with the screen. It is kept from frame to frame while the size stays, so that an
@@ -62,6 +112,8 @@ public:
     RedrawPlan plan;      // the last frame's plan, kept for its capacity
     bool handed = false;  // the section's frame is on a window, at `handed_at`
     Rect handed_at;
+    TextCache texts;
+    std::vector<std::uint8_t> text_marks;  // per step of the last frame, its TextMark
 
     HDC dc() const { return dc_.get(); }
     std::uint32_t* bits() const { return bits_; }
