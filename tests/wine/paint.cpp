@@ -450,10 +450,14 @@ TEST(Paint, RepaintsDrawnByPartsEqualTheFrameDrawnWhole) {
     state.settings.y = 700;
     state.panel_open = true;
     ShowWindow(window.hwnd, SW_SHOWNOACTIVATE);
+    std::size_t copied = 0;  // texts copied from the text cache over the run
     for (const DockChange& step : dock_run) {
         SCOPED_TRACE(step.name);
         step.change(state);
         paint(state, step.force);
+        copied += static_cast<std::size_t>(std::count(state.surface.text_marks.begin(),
+                                                      state.surface.text_marks.end(),
+                                                      std::uint8_t{text_copied}));
         ASSERT_TRUE(state.frame_cache);
         EXPECT_EQ(state.surface.plan.whole, step.drawn_whole);
         // The same frame composed on a new surface, from the same description.
@@ -468,6 +472,7 @@ TEST(Paint, RepaintsDrawnByPartsEqualTheFrameDrawnWhole) {
         EXPECT_EQ(first - whole->begin(), std::ssize(*whole))
             << "the first pixel that differs from the frame drawn whole";
     }
+    EXPECT_GT(copied, 0u) << "texts drawn again in the same look come from the text cache";
     // And the window shows it: the parts handed over and the rest it kept.
     const Scene scene =
         describe_frame(state, state.frame_cache->gauges, state.frame_cache->worst_level);
