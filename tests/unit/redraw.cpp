@@ -3,7 +3,6 @@
 // frame of changed values draws only its changed parts, and an unchanged one nothing.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -201,19 +200,6 @@ TEST(Redraw, AChangedValueDrawsOnlyItsGaugesPartsAgain) {
               static_cast<std::int64_t>(scene.width) * scene.height / 10);
 }
 
-// A history line that moves one reading a tick, as the card's does while the pointer rests.
-std::vector<HistoryPoint> history(int tick) {
-    std::vector<HistoryPoint> points;
-    for (int i = 0; i <= 40 + tick; ++i) {
-        const double v = 60.0 + 30.0 * std::sin((i + tick) / 7.0);
-        points.push_back({static_cast<std::uint64_t>((40 + tick - i) * 2000), v,
-                          static_cast<Level>(v >= 90.0   ? 3
-                                             : v >= 75.0 ? 2
-                                                         : 1)});
-    }
-    return points;
-}
-
 struct CardFrame {
     const char* name;
     float scale;
@@ -235,7 +221,7 @@ TEST(Redraw, ARunOfCardFramesDrawnPartByPartEqualsEachDrawnWhole) {
     CardScratch scratch;
     for (const CardFrame& frame : run) {
         SCOPED_TRACE(frame.name);
-        const std::vector<HistoryPoint> points = history(frame.tick);
+        const std::vector<HistoryPoint> points = test::moving_history(frame.tick);
         Scene scene;
         build_card_scene({frame.scale, "cpu_temp", "CPU \u00B0C", points, frame.window_ms}, scratch,
                          scene);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -494,17 +493,6 @@ TEST(Paint, TheCardRepaintsByPartsAndNotAtAllWhenNothingMoved) {
     ASSERT_NE(owner.hwnd, nullptr);
     PaintedState painted(owner.hwnd, 1.0f);
     HistoryCard card;
-    auto points_at = [](int tick) {
-        std::vector<HistoryPoint> points;
-        for (int i = 0; i <= 40 + tick; ++i) {
-            const double v = 60.0 + 30.0 * std::sin((i + tick) / 7.0);
-            points.push_back({static_cast<std::uint64_t>((40 + tick - i) * 2000), v,
-                              static_cast<Level>(v >= 90.0   ? 3
-                                                 : v >= 75.0 ? 2
-                                                             : 1)});
-        }
-        return points;
-    };
     struct Tick {
         const char* name;
         int tick;
@@ -517,7 +505,7 @@ TEST(Paint, TheCardRepaintsByPartsAndNotAtAllWhenNothingMoved) {
     const Rect at{300, 200, 300 + card_size(1.0f).width, 200 + card_size(1.0f).height};
     for (const Tick& t : run) {
         SCOPED_TRACE(t.name);
-        const std::vector<HistoryPoint> points = points_at(t.tick);
+        const std::vector<HistoryPoint> points = moving_history(t.tick);
         const CardInput input{1.0f, "cpu_temp", "CPU \u00B0C", points,
                               static_cast<std::uint64_t>(40 + t.tick) * 2000};
         ASSERT_TRUE(show_card(card, owner.hwnd, input, at, painted.state->paint));
