@@ -54,21 +54,16 @@ int wmain(int argc, wchar_t** argv) {
         frame.push(hwnd, 100, 10, true);
     const double whole = (thread_ms() - start) / count;
 
-    start = thread_ms();
-    for (int i = 0; i < count; ++i) {
-        const RECT part{width / 2 - dirty / 2, height / 2 - dirty / 2, width / 2 + dirty / 2,
-                        height / 2 + dirty / 2};
-        frame.push_part(hwnd, 100, 10, part);
-    }
-    const double part = (thread_ms() - start) / count;
-
-    start = thread_ms();
-    for (int i = 0; i < count; ++i) {
-        const RECT part{width / 2 - dirty / 2, height / 2 - dirty / 2, width / 2 + dirty / 2,
-                        height / 2 + dirty / 2};
-        frame.push_part(hwnd, 100, 10, part, true);
-    }
-    const double kept = (thread_ms() - start) / count;
+    const RECT dirty_part{width / 2 - dirty / 2, height / 2 - dirty / 2, width / 2 + dirty / 2,
+                          height / 2 + dirty / 2};
+    auto per_part = [&](bool in_place) {
+        const double from = thread_ms();
+        for (int i = 0; i < count; ++i)
+            frame.push_part(hwnd, 100, 10, dirty_part, in_place);
+        return (thread_ms() - from) / count;
+    };
+    const double part = per_part(false);
+    const double kept = per_part(true);
     std::printf(
         "%d x %d window, %d hand-overs each: whole %.4f ms; dirty %d x %d %.4f ms (%.2fx), "
         "without position and size %.4f ms (%.2fx)\n",
