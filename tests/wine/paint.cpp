@@ -71,6 +71,16 @@ struct PaintedState {
     }
     PaintedState(const PaintedState&) = delete;
     PaintedState& operator=(const PaintedState&) = delete;
+
+    // The sample machine's panel, open, its handle at (x, y).
+    DockState& open_sample(std::int32_t x, std::int32_t y) {
+        state->metrics = every_kind_snapshot();
+        state->settings.position_known = true;
+        state->settings.x = x;
+        state->settings.y = y;
+        state->panel_open = true;
+        return *state;
+    }
 };
 
 // A premultiplied frame as it looks over the black of the empty virtual screen.
@@ -442,12 +452,7 @@ TEST(Paint, RepaintsDrawnByPartsEqualTheFrameDrawnWhole) {
     TestWindow window;
     ASSERT_NE(window.hwnd, nullptr);
     PaintedState painted(window.hwnd, 1.0f);
-    DockState& state = *painted.state;
-    state.metrics = every_kind_snapshot();
-    state.settings.position_known = true;
-    state.settings.x = 1000;
-    state.settings.y = 700;
-    state.panel_open = true;
+    DockState& state = painted.open_sample(1000, 700);
     ShowWindow(window.hwnd, SW_SHOWNOACTIVATE);
     std::size_t copied = 0;  // texts copied from the text cache over the run
     for (const DockChange& step : dock_run) {
