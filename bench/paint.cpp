@@ -1,12 +1,14 @@
 // One open-panel paint at scale 1.5 with every kind of gauge: building its description, the shape
 // pass over the window-sized buffer (whole and by kind of shape: bench/cairo.cpp draws the same
 // shapes with cairo) and a memset of that buffer as the floor; and an unchanged timer paint (build
-// the gauges, compare the signature, draw nothing), and a repaint drawn by parts.
+// the gauges, compare the signature, draw nothing), and repaints of the panel and the card drawn
+// by parts.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "core/history_card.hpp"
 #include "core/redraw.hpp"
 #include "panel.hpp"
 
@@ -88,6 +90,35 @@ void repaint_by_parts(benchmark::State& state) {
     state.counters["parts"] = static_cast<double>(plan.regions.size());
 }
 BENCHMARK(repaint_by_parts)->ComputeStatistics("min", bench::fastest);
+
+// A tick of a shown history card with a line of 300 readings that moved: its scene built, planned
+// against the card held, and its parts' shape layer drawn.
+void card_tick_by_parts(benchmark::State& state) {
+    const std::vector<HistoryPoint> lines[2] = {test::moving_history(259),
+                                                test::moving_history(260)};
+    CardScratch scratch;
+    Scene scene;
+    FrameMemory memory;
+    RedrawPlan plan;
+    build_card_scene({1.0f, "cpu_temp", "CPU", lines[0], 600000}, scratch, scene);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(scene.width) * scene.height);
+    Canvas canvas{pixels.data(), scene.width, scene.height, pixels.size()};
+    plan_redraw(memory, scene, plan);
+    redraw_shape_layer(scene, plan, canvas);
+    remember_frame(scene, memory);
+    std::size_t next = 1;
+    for (auto _ : state) {
+        build_card_scene({1.0f, "cpu_temp", "CPU", lines[next], 600000}, scratch, scene);
+        plan_redraw(memory, scene, plan);
+        redraw_shape_layer(scene, plan, canvas);
+        remember_frame(scene, memory);
+        benchmark::ClobberMemory();
+        next ^= 1;
+    }
+    state.counters["dirty_pixels"] = static_cast<double>(plan.dirty.right - plan.dirty.left) *
+                                     (plan.dirty.bottom - plan.dirty.top);
+}
+BENCHMARK(card_tick_by_parts)->ComputeStatistics("min", bench::fastest);
 
 // The timer's common case: the panel is open, nothing changed, the paint ends at the signature.
 void unchanged_paint(benchmark::State& state) {
