@@ -54,6 +54,30 @@ public:
         ReleaseDC(nullptr, screen);
     }
 
+    // The same with only `dirty` handed over (the window keeps the rest of its image), one pixel
+    // changed; `in_place`: without the position and size, which the window keeps.
+    void push_part(HWND hwnd, int x, int y, const RECT& dirty, bool in_place = false) {
+        if (!bitmap_) return;
+        static_cast<DWORD*>(bits_)[width_ * (height_ / 2) + width_ / 2] ^= 0x00010101u;
+        HDC screen = GetDC(nullptr);
+        POINT origin{0, 0};
+        POINT at{x, y};
+        SIZE size{width_, height_};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        UPDATELAYEREDWINDOWINFO info{};
+        info.cbSize = sizeof info;
+        info.hdcDst = screen;
+        info.pptDst = in_place ? nullptr : &at;
+        info.psize = in_place ? nullptr : &size;
+        info.hdcSrc = memory_;
+        info.pptSrc = &origin;
+        info.pblend = &blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = &dirty;
+        UpdateLayeredWindowIndirect(hwnd, &info);
+        ReleaseDC(nullptr, screen);
+    }
+
 private:
     void release() {
         if (memory_ && old_) SelectObject(memory_, old_);

@@ -1029,6 +1029,19 @@ void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, f
     pass.shortcut_pass();
 }
 
+void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, float border_width,
+                        std::uint32_t border_colour, const Rect& within) {
+    PanelPass pass = panel_pass_of(canvas, panel, radius_limit, border_width, border_colour);
+    // Along a row of the part the covered pixels still form one run, which the plain pass finds
+    // from both ends; it shades each pixel as the whole pass does.
+    pass.first_row = std::max<std::int64_t>(pass.first_row, within.top);
+    pass.end_row = std::min<std::int64_t>(pass.end_row, within.bottom);
+    pass.first_col = std::max<std::int64_t>(pass.first_col, within.left);
+    pass.end_col = std::min<std::int64_t>(pass.end_col, within.right);
+    if (pass.first_row >= pass.end_row || pass.first_col >= pass.end_col) return;
+    pass.plain_pass();
+}
+
 namespace {
 
 // The distance from (px, py) to the segment from a to b (a point when they are equal).

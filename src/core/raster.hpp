@@ -44,6 +44,10 @@ void bar(Canvas& canvas, float x0, float y0, float x1, float y1, std::uint32_t c
 // The corner radius is `radius_limit`, but at most half the panel's shorter side.
 void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, float border_width,
                         std::uint32_t border_colour);
+// The same pass over the pixels of `within` only, leaving there exactly what the whole pass
+// leaves: for a repaint that draws part of the panel again.
+void rounded_panel_pass(Canvas& canvas, const Rect& panel, float radius_limit, float border_width,
+                        std::uint32_t border_colour, const Rect& within);
 
 // A point of a polyline, in pixels (pixel centres lie at half pixels).
 struct LinePoint {

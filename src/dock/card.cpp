@@ -51,7 +51,12 @@ bool show_card(HistoryCard& card, HWND owner, const CardInput& input, const Rect
     if (!card.hwnd) return false;
     build_card_scene(input, card.scratch, card.scene);
     if (card.contrast) recolour(card.scene, *card.contrast);
-    if (!compose_frame(card.hwnd, at, card.scene, resources, card.surface)) return false;
+    // A hidden card's window may have let its image go: the first frame after goes whole. After
+    // that a repaint draws only the line and values that moved, and nothing when none did.
+    if (!card.shown) card.surface.forget();
+    if (!compose_frame(card.hwnd, at, card.scene, resources, card.surface, SameFrame::skip)) {
+        return false;
+    }
     if (!card.shown) {
         ShowWindow(card.hwnd, SW_SHOWNOACTIVATE);
         SetWindowPos(card.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -68,6 +68,8 @@ void summon(DockState& s) {
     }
     ShowWindow(s.hwnd, SW_SHOWNOACTIVATE);
     SetWindowPos(s.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    // A window shown again may have let its image go: its next frame is handed over whole.
+    s.surface.forget();
     if (s.panel_open) {
         paint(s, true);
         SetForegroundWindow(s.hwnd);
@@ -153,6 +155,7 @@ void check_fullscreen(DockState& s) {
     if (hide == s.hidden_over_fullscreen) return;
     s.hidden_over_fullscreen = hide;
     ShowWindow(s.hwnd, hide ? SW_HIDE : SW_SHOWNOACTIVATE);
+    if (!hide) s.surface.forget();
 }
 
 namespace {

@@ -3,8 +3,11 @@
 // full ring. Shared by the golden frames and the screen captures under Wine.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "core/history.hpp"
 #include "core/snapshot.hpp"
 
 namespace brim::test {
@@ -37,6 +40,21 @@ inline MetricsSnapshot every_kind_snapshot() {
     s.battery_level = at(battery_level_settings, level_warning);
     s.net_rate = NetRate{250000.0, 1536.0};
     return s;  // board temperature absent: "—" with a bare track
+}
+
+// A history card's readings as they stand after `tick` refresh ticks of 2 s: a wave through
+// normal, warning and critical, one reading more each tick (oldest first), as the line moves while
+// the pointer rests on a gauge.
+inline std::vector<HistoryPoint> moving_history(int tick) {
+    std::vector<HistoryPoint> points;
+    for (int i = 0; i <= 40 + tick; ++i) {
+        const double v = 60.0 + 30.0 * std::sin((i + tick) / 7.0);
+        points.push_back({static_cast<std::uint64_t>((40 + tick - i) * 2000), v,
+                          static_cast<Level>(v >= 90.0   ? 3
+                                             : v >= 75.0 ? 2
+                                                         : 1)});
+    }
+    return points;
 }
 
 }  // namespace brim::test

@@ -21,6 +21,7 @@
 #include "support/windows.hpp"
 #include "support/dock.hpp"
 #include "support/pictures.hpp"
+#include "dock/card.hpp"
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
 #include "dock/view.hpp"
@@ -70,6 +71,16 @@ struct PaintedState {
     }
     PaintedState(const PaintedState&) = delete;
     PaintedState& operator=(const PaintedState&) = delete;
+
+    // The sample machine's panel, open, its handle at (x, y).
+    DockState& open_sample(std::int32_t x, std::int32_t y) {
+        state->metrics = every_kind_snapshot();
+        state->settings.position_known = true;
+        state->settings.x = x;
+        state->settings.y = y;
+        state->panel_open = true;
+        return *state;
+    }
 };
 
 // A premultiplied frame as it looks over the black of the empty virtual screen.
@@ -349,6 +360,167 @@ TEST(Paint, ASteadyOpenRepaintAllocatesNothing) {
     EXPECT_EQ(allocations() - before, 0u) << "blocks allocated over 1000 repaints";
     ASSERT_TRUE(state.frame_cache);
     EXPECT_EQ(state.frame_cache->gauges.front().value_text, "99%") << "the last frame was drawn";
+}
+
+// One change to the dock between two paints, as the dock's own handlers make it: values through
+// the snapshot, indicators and the flow with a forced paint, a connection flag by dropping the
+// frame cache, a new scale by new paint resources and a released surface.
+struct DockChange {
+    const char* name;
+    void (*change)(DockState&);
+    bool force;
+    bool drawn_whole;  // the surface draws the frame whole rather than by parts
+};
+
+void rescale(DockState& s, float scale) {
+    s.scale = scale;
+    s.paint = PaintResources{};
+    s.paint = create_paint_resources(scale);
+    s.surface.release();
+}
+
+const DockChange dock_run[] = {
+    {"the first frame", [](DockState&) {}, true, true},
+    {"the CPU load moves", [](DockState& s) { s.metrics.cpu_load = 57.0; }, false, false},
+    {"the network rates move",
+     [](DockState& s) {
+         s.metrics.net_rate = NetRate{9.0e6, 120.0};
+     },
+     false, false},
+    {"a level rises",
+     [](DockState& s) {
+         s.metrics.cpu_load = 93.0;
+         s.metrics.cpu_level.level = level_critical;
+     },
+     false, false},
+    {"the same frame forced", [](DockState&) {}, true, false},
+    {"the Wi-Fi button turns busy",
+     [](DockState& s) {
+         s.busy = true;
+         s.busy_button = DockButton::wifi;
+     },
+     true, false},
+    {"the Bluetooth button flashes red",
+     [](DockState& s) {
+         s.flash = true;
+         s.flash_button = DockButton::bluetooth;
+         s.flash_color = 0xEF4444;
+     },
+     true, false},
+    {"the job ends", [](DockState& s) { s.busy = false; }, true, false},
+    {"a device connects and Wi-Fi too",
+     [](DockState& s) {
+         s.metrics.bluetooth_connected = true;
+         s.metrics.wifi_connected = true;
+         s.frame_cache.reset();
+     },
+     false, false},
+    {"the scale changes", [](DockState& s) { rescale(s, 1.5f); }, true, true},
+    {"the memory moves at that scale",
+     [](DockState& s) {
+         s.metrics.memory = MemoryUse{3ull << 30, 16ull << 30};
+     },
+     false, false},
+    {"the flow turns to a row", [](DockState& s) { s.settings.flow = Flow::row_ltr; }, true, true},
+    {"values move in the row",
+     [](DockState& s) {
+         s.metrics.cpu_load = 31.0;
+         s.metrics.battery = Battery{17, false};
+     },
+     false, false},
+    {"a gauge is hidden", [](DockState& s) { s.settings.hidden = {"cpu"}; }, false, true},
+    {"right to left", [](DockState& s) { s.settings.flow = Flow::row_rtl; }, true, true},
+    {"the flash ends and the device goes",
+     [](DockState& s) {
+         s.flash = false;
+         s.metrics.bluetooth_connected = false;
+         s.frame_cache.reset();
+     },
+     true, false},
+    {"back to one, a column, every gauge",
+     [](DockState& s) {
+         rescale(s, 1.0f);
+         s.settings.flow = Flow::column;
+         s.settings.hidden.clear();
+     },
+     true, true},
+    {"a text of its own changes", [](DockState& s) { s.metrics.gpu_fan_text = "1&2"; }, false,
+     false},
+};
+
+TEST(Paint, RepaintsDrawnByPartsEqualTheFrameDrawnWhole) {
+    TestWindow window;
+    ASSERT_NE(window.hwnd, nullptr);
+    PaintedState painted(window.hwnd, 1.0f);
+    DockState& state = painted.open_sample(1000, 700);
+    ShowWindow(window.hwnd, SW_SHOWNOACTIVATE);
+    std::size_t copied = 0;  // texts copied from the text cache over the run
+    for (const DockChange& step : dock_run) {
+        SCOPED_TRACE(step.name);
+        step.change(state);
+        paint(state, step.force);
+        copied += static_cast<std::size_t>(std::count(state.surface.text_marks.begin(),
+                                                      state.surface.text_marks.end(),
+                                                      std::uint8_t{text_copied}));
+        ASSERT_TRUE(state.frame_cache);
+        EXPECT_EQ(state.surface.plan.whole, step.drawn_whole);
+        // The same frame composed on a new surface, from the same description.
+        const Scene scene =
+            describe_frame(state, state.frame_cache->gauges, state.frame_cache->worst_level);
+        const auto whole = compose_pixels(scene, state.paint);
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(state.surface.width(), scene.width);
+        ASSERT_EQ(state.surface.height(), scene.height);
+        const std::uint32_t* kept = state.surface.bits();
+        const auto first = std::mismatch(whole->begin(), whole->end(), kept).first;
+        EXPECT_EQ(first - whole->begin(), std::ssize(*whole))
+            << "the first pixel that differs from the frame drawn whole";
+    }
+    EXPECT_GT(copied, 0u) << "texts drawn again in the same look come from the text cache";
+    // And the window shows it: the parts handed over and the rest it kept.
+    const Scene scene =
+        describe_frame(state, state.frame_cache->gauges, state.frame_cache->worst_level);
+    const auto whole = compose_pixels(scene, state.paint);
+    ASSERT_TRUE(whole);
+    const Image composed = over_black(scene.width, scene.height, *whole);
+    const Image shot = capture_settled(state.placement.window, composed);
+    const Comparison shown = compare(shot, composed, {}, blend_tolerance);
+    keep("repaint_by_parts_vs_frame", shown.marks);
+    EXPECT_EQ(shown.outside, 0u) << "the screen differs from the frame drawn whole";
+    ShowWindow(window.hwnd, SW_HIDE);
+    pump(0);
+}
+
+// The card repaints every tick: its line and values by parts, equal to the card drawn whole, and
+// nothing at all when nothing moved.
+TEST(Paint, TheCardRepaintsByPartsAndNotAtAllWhenNothingMoved) {
+    TestWindow owner;
+    ASSERT_NE(owner.hwnd, nullptr);
+    PaintedState painted(owner.hwnd, 1.0f);
+    HistoryCard card;
+    struct Tick {
+        const char* name;
+        int tick;
+        bool drawn;  // anything drawn at all
+    };
+    const Tick run[] = {{"the first frame", 0, true},
+                        {"the line moves", 1, true},
+                        {"nothing moved", 1, false},
+                        {"the line and the values move", 7, true}};
+    const Rect at{300, 200, 300 + card_size(1.0f).width, 200 + card_size(1.0f).height};
+    for (const Tick& t : run) {
+        SCOPED_TRACE(t.name);
+        const std::vector<HistoryPoint> points = moving_history(t.tick);
+        const CardInput input{1.0f, "cpu_temp", "CPU \u00B0C", points,
+                              static_cast<std::uint64_t>(40 + t.tick) * 2000};
+        ASSERT_TRUE(show_card(card, owner.hwnd, input, at, painted.state->paint));
+        EXPECT_EQ(!nothing_to_redraw(card.surface.plan), t.drawn);
+        const auto whole = compose_pixels(card.scene, painted.state->paint);
+        ASSERT_TRUE(whole);
+        const auto first = std::mismatch(whole->begin(), whole->end(), card.surface.bits()).first;
+        EXPECT_EQ(first - whole->begin(), std::ssize(*whole));
+    }
+    hide_card(card);
 }
 
 TEST(Paint, TheDockStartsAsItsHandleAtTheDefaultCorner) {
