@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../golden/sample.hpp"
+#include "core/access.hpp"
+#include "core/contrast.hpp"
 #include "core/frame.hpp"
 #include "core/gauges.hpp"
 #include "core/history_card.hpp"
@@ -26,6 +29,10 @@ struct Dock {
     float scale = 1.0f;
     bool open = true;
     SceneInput indicators;  // the connection flags, busy and flash
+    // The keyboard's focus ring around an element, and the high-contrast theme, as the painter
+    // adds them after the scene is built.
+    std::optional<Element> focus;
+    const SystemColours* contrast = nullptr;
 };
 
 Scene dock_scene(const Dock& d, FrameCache& signature) {
@@ -41,7 +48,18 @@ Scene dock_scene(const Dock& d, FrameCache& signature) {
     in.gauges = signature.gauges;
     in.icon_size = 30;
     in.worst_level = signature.worst_level;
-    return build_scene(in);
+    Scene scene = build_scene(in);
+    if (d.focus) scene.steps.push_back(focus_ring(*d.focus, d.scale));
+    if (d.contrast) apply_high_contrast(scene, in, *d.contrast);
+    return scene;
+}
+
+// An element the focus ring goes around: a ring's centre in window pixels.
+Element focused(ElementKind kind, float x, float y) {
+    Element e;
+    e.kind = kind;
+    e.centre = PointF{x, y};
+    return e;
 }
 
 enum class Expect { whole, part, nothing };
@@ -156,6 +174,20 @@ TEST(Redraw, ARunOfDockFramesDrawnPartByPartEqualsEachDrawnWhole) {
          },
          Expect::part},
         {"the panel opens again", [](Dock& d) { d.open = true; }, Expect::whole},
+        {"a key puts the focus ring on a gauge",
+         [](Dock& d) { d.focus = focused(ElementKind::gauge, 60.0f, 60.0f); }, Expect::part},
+        {"the focus moves to a button",
+         [](Dock& d) { d.focus = focused(ElementKind::button, 40.0f, 300.0f); }, Expect::whole},
+        {"high contrast turns on", [](Dock& d) { d.contrast = &high_contrast_black; },
+         Expect::whole},
+        {"a value moves in high contrast", [](Dock& d) { d.metrics.cpu_load = 44.0; },
+         Expect::part},
+        {"the focus ring goes and high contrast turns off",
+         [](Dock& d) {
+             d.focus.reset();
+             d.contrast = nullptr;
+         },
+         Expect::whole},
     };
     Dock dock;
     Kept kept;
