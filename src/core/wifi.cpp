@@ -19,6 +19,9 @@ constexpr char location_text[] =
 constexpr char unsupported_text[] =
     "This network needs a user name or certificate. Use Windows' network list.";
 constexpr char passphrase_length_text[] = "Wi-Fi passwords are 8 to 63 characters.";
+constexpr char passphrase_characters_text[] =
+    "Wi-Fi passwords can hold only unaccented letters, digits, spaces and the symbols of an "
+    "English keyboard (ASCII 32 to 126).";
 constexpr char wrong_password_text[] = "Could not connect. Check the password and try again.";
 constexpr char out_of_range_text[] = "Could not connect. Make sure the network is in range.";
 
@@ -349,17 +352,55 @@ std::string hex_ssid(std::span<const std::uint8_t> octets) {
     return hex;
 }
 
-std::string wifi_profile_name(const WifiNetwork& network) {
-    const auto xml_char = [](char32_t c) {
-        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-    };
+namespace {
+
+bool xml_char(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool control_char(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+}  // namespace
+
+std::string wifi_ssid_name(const WifiNetwork& network) {
     std::string name;
     for (std::size_t pos = 0; pos < network.ssid.size();) {
         const Utf8Step step = decode_utf8_at(network.ssid, pos);
         append_utf8(name, xml_char(step.code_point) ? step.code_point : replacement_character);
         pos += step.length;
     }
+    return name;
+}
+
+std::string wifi_profile_name(const WifiNetwork& network) {
+    const std::string_view octets(reinterpret_cast<const char*>(network.ssid_bytes.data()),
+                                  network.ssid_bytes.size());
+    std::string text;
+    bool clean = true;
+    for (std::size_t pos = 0; pos < octets.size();) {
+        const Utf8Step step = decode_utf8_at(octets, pos);
+        const bool plain = step.code_point != replacement_character &&
+                           !control_char(step.code_point) && xml_char(step.code_point);
+        clean = clean && plain;
+        append_utf8(text, plain ? step.code_point : replacement_character);
+        pos += step.length;
+    }
+    // A sequence that decoded to U+FFFD stands for broken bytes or for U+FFFD itself; either way
+    // the name cannot be the octets' text.
+    if (clean) return text;
+    return text + " (" + hex_ssid(network.ssid_bytes) + ")";
+}
+
+std::string unused_profile_name(std::string_view base, std::span<const std::string> taken) {
+    const auto free = [&](const std::string& name) {
+        return std::find(taken.begin(), taken.end(), name) == taken.end();
+    };
+    std::string name(base);
+    for (std::uint64_t n = 2; !free(name); ++n)
+        name = std::string(base) + " " + format_int(n);
     return name;
 }
 
@@ -377,12 +418,33 @@ bool is_raw_wifi_key(std::string_view key) {
     return key.size() == raw_key_digits && std::all_of(key.begin(), key.end(), hex_digit);
 }
 
+bool takes_raw_key(const WifiSecurity& security) {
+    return security.authentication == "WPAPSK" || security.authentication == "WPA2PSK";
+}
+
+std::optional<std::string_view> wifi_key_problem(const WifiSecurity& security,
+                                                 std::string_view key) {
+    if (!security.passphrase) return std::nullopt;
+    if (takes_raw_key(security) && is_raw_wifi_key(key)) return std::nullopt;
+    // A 64-digit hexadecimal key for WPA3-SAE is a passphrase of 64 characters: Windows takes it.
+    const std::size_t n = scalar_count(key);
+    if (!is_raw_wifi_key(key) && (n < passphrase_min_chars || n > passphrase_max_chars))
+        return passphrase_length_text;
+    // Windows stores the passphrase as bytes and refuses (or maps to other bytes) anything
+    // beyond printable ASCII; the router's key is of those characters too.
+    const auto printable = [](char c) { return c >= 0x20 && c <= 0x7E; };
+    if (!std::all_of(key.begin(), key.end(), printable)) return passphrase_characters_text;
+    return std::nullopt;
+}
+
 SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& security,
-                            std::string_view passphrase) {
-    const std::string name = xml_escape(wifi_profile_name(network));
+                            std::string_view passphrase, std::string_view profile_name) {
+    const std::string name =
+        xml_escape(profile_name.empty() ? wifi_profile_name(network) : std::string(profile_name));
+    const std::string ssid_name = xml_escape(wifi_ssid_name(network));
     SecretText xml;
     // Room for the whole text at once: the buffer need not move once the key is in it.
-    xml.reserve(1024 + 2 * name.size() + 6 * passphrase.size());
+    xml.reserve(1024 + name.size() + ssid_name.size() + 6 * passphrase.size());
     xml.append("<?xml version=\"1.0\"?><WLANProfile xmlns=\"");
     xml.append(profile_namespace);
     xml.append("\"><name>");
@@ -390,7 +452,7 @@ SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& secu
     xml.append("</name><SSIDConfig><SSID><hex>");
     xml.append(hex_ssid(network.ssid_bytes));
     xml.append("</hex><name>");
-    xml.append(name);
+    xml.append(ssid_name);
     xml.append(
         "</name></SSID></SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto"
         "</connectionMode><MSM><security><authEncryption><authentication>");
@@ -400,7 +462,8 @@ SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& secu
     xml.append("</encryption><useOneX>false</useOneX></authEncryption>");
     if (security.passphrase) {
         xml.append("<sharedKey><keyType>");
-        xml.append(is_raw_wifi_key(passphrase) ? "networkKey" : "passPhrase");
+        xml.append(takes_raw_key(security) && is_raw_wifi_key(passphrase) ? "networkKey"
+                                                                          : "passPhrase");
         xml.append("</keyType><protected>false</protected><keyMaterial>");
         append_escaped(xml, passphrase);
         xml.append("</keyMaterial></sharedKey>");
@@ -409,7 +472,8 @@ SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& secu
     return xml;
 }
 
-WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* password) {
+WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* password,
+                                  std::span<const std::string> taken) {
     WifiConnectPlan plan;
     if (network.profile) {
         plan.profile_name = *network.profile;  // used as saved; no password needed
@@ -421,16 +485,12 @@ WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* 
         return plan;
     }
     const std::string_view passphrase = password ? password->view() : std::string_view();
-    if (security->passphrase) {
-        const std::size_t n = scalar_count(passphrase);
-        if (!is_raw_wifi_key(passphrase) &&
-            (n < passphrase_min_chars || n > passphrase_max_chars)) {
-            plan.failure = passphrase_length_text;
-            return plan;
-        }
+    if (const std::optional<std::string_view> problem = wifi_key_problem(*security, passphrase)) {
+        plan.failure = std::string(*problem);
+        return plan;
     }
-    plan.profile_xml = wifi_profile_xml(network, *security, passphrase);
-    plan.profile_name = wifi_profile_name(network);
+    plan.profile_name = unused_profile_name(wifi_profile_name(network), taken);
+    plan.profile_xml = wifi_profile_xml(network, *security, passphrase, plan.profile_name);
     return plan;
 }
 

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <wlanapi.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -127,23 +128,56 @@ WifiConnectEnd connect_with_profile(const WifiClient& client, const std::wstring
                                 [](std::uint32_t ms) { Sleep(ms); }, network, password_supplied);
 }
 
+// The names of the interface's saved profiles, in the system's order; none without a list.
+std::vector<std::string> profile_names(const WifiClient& client) {
+    WLAN_PROFILE_INFO_LIST* list_raw = nullptr;
+    const DWORD code =
+        wlan()->profile_list(client.handle.get(), &client.interface_guid, nullptr, &list_raw);
+    const WlanMemory<WLAN_PROFILE_INFO_LIST> list(list_raw);
+    if (code != ERROR_SUCCESS || !list) return {};
+    // A count past any real list is a broken list, not one to read past its end.
+    const std::optional<std::size_t> count =
+        wifi_list_count(list.get()->dwNumberOfItems, max_wifi_profiles);
+    if (!count) return {};
+    const WLAN_PROFILE_INFO* profiles = reinterpret_cast<const WLAN_PROFILE_INFO*>(
+        reinterpret_cast<const BYTE*>(list.get()) + offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo));
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < *count; ++i) {
+        std::u16string_view name = units_of(profiles[i].strProfileName, WLAN_MAX_NAME_LENGTH);
+        name = name.substr(0, name.find(u'\0'));
+        if (!name.empty()) names.push_back(to_utf8(name));
+    }
+    return names;
+}
+
+// A profile name that was free when the list was read may be taken by the time the profile is
+// stored (another program, another attempt): the next free name is tried, a few times at most.
+constexpr int profile_name_tries = 4;
+
 WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
     std::optional<WifiClient> client = open_wifi_client();
     if (!client) return failed(std::string(wifi_error_text(WifiListError::no_adapter)));
-    WifiConnectPlan plan = plan_wifi_connect(network, password);
+    // The profiles there before the attempt: none of them is written over or deleted.
+    std::vector<std::string> taken =
+        network.profile ? std::vector<std::string>() : profile_names(*client);
+    WifiConnectPlan plan = plan_wifi_connect(network, password, taken);
     if (plan.failure) return failed(std::move(*plan.failure));
 
-    const std::wstring profile = wide(plan.profile_name);
     const bool writes_profile = plan.profile_xml.has_value();
-    if (writes_profile) {
+    for (int attempt = 1; writes_profile; ++attempt) {
         const SecretUnits xml = secret_utf16(plan.profile_xml->view());
         plan.profile_xml.reset();
         DWORD reason = 0;
         const DWORD code = wlan()->set_profile(
             client->handle.get(), &client->interface_guid, WLAN_PROFILE_USER,
-            reinterpret_cast<const wchar_t*>(xml.c_str()), nullptr, TRUE, nullptr, &reason);
-        if (code != ERROR_SUCCESS) return failed(profile_refused_text(code, reason));
+            reinterpret_cast<const wchar_t*>(xml.c_str()), nullptr, FALSE, nullptr, &reason);
+        if (code == ERROR_SUCCESS) break;
+        if (code != ERROR_ALREADY_EXISTS || attempt == profile_name_tries)
+            return failed(profile_refused_text(code, reason));
+        taken.push_back(plan.profile_name);
+        plan = plan_wifi_connect(network, password, taken);
     }
+    const std::wstring profile = wide(plan.profile_name);
 
     WifiConnectEnd end = connect_with_profile(*client, profile, network, password != nullptr);
     // A profile written for this attempt goes again when the attempt fails: Windows would
@@ -207,24 +241,7 @@ WifiList list_wifi_networks(bool scan) {
 std::vector<std::string> list_wifi_profiles() {
     const std::optional<WifiClient> client = open_wifi_client();
     if (!client) return {};
-    WLAN_PROFILE_INFO_LIST* list_raw = nullptr;
-    const DWORD code =
-        wlan()->profile_list(client->handle.get(), &client->interface_guid, nullptr, &list_raw);
-    const WlanMemory<WLAN_PROFILE_INFO_LIST> list(list_raw);
-    if (code != ERROR_SUCCESS || !list) return {};
-    // A count past any real list is a broken list, not one to read past its end.
-    const std::optional<std::size_t> count =
-        wifi_list_count(list.get()->dwNumberOfItems, max_wifi_profiles);
-    if (!count) return {};
-    const WLAN_PROFILE_INFO* profiles = reinterpret_cast<const WLAN_PROFILE_INFO*>(
-        reinterpret_cast<const BYTE*>(list.get()) + offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo));
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < *count; ++i) {
-        std::u16string_view name = units_of(profiles[i].strProfileName, WLAN_MAX_NAME_LENGTH);
-        name = name.substr(0, name.find(u'\0'));
-        if (!name.empty()) names.push_back(to_utf8(name));
-    }
-    return names;
+    return profile_names(*client);
 }
 
 bool wifi_network_connected() {

@@ -337,8 +337,8 @@ TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
 
     HWND box = GetDlgItem(prompt, 10);
     ASSERT_NE(box, nullptr);
-    // Markup characters, an accented letter and one outside the BMP (a surrogate pair).
-    dock.type(box, L"Tr0ub&dor<3\u00E9\U0001F600");
+    // Markup characters, which the profile carries escaped.
+    dock.type(box, L"Tr0ub&dor<3'\"x");
     // "Show password" shows the text and, ticked again, masks it again.
     HWND show = GetDlgItem(prompt, 11);
     EXPECT_EQ(SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
@@ -356,7 +356,7 @@ TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
     const auto set = dock.calls("WlanSetProfile");
     ASSERT_EQ(set.size(), 1u) << dock.log_text();
     EXPECT_EQ(field(set[0], "flags"), "2");
-    EXPECT_EQ(field(set[0], "overwrite"), "1");
+    EXPECT_EQ(field(set[0], "overwrite"), "0") << "no profile there before is written over";
     EXPECT_EQ(field(set[0], "security"), "null");
     EXPECT_EQ(field(set[0], "reason_in"), "0");
     EXPECT_EQ(field(set[0], "xml"),
@@ -366,7 +366,7 @@ TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
                   "</connectionMode><MSM><security><authEncryption><authentication>WPA2PSK"
                   "</authentication><encryption>AES</encryption><useOneX>false</useOneX>"
                   "</authEncryption><sharedKey><keyType>passPhrase</keyType><protected>false"
-                  "</protected><keyMaterial>Tr0ub&amp;dor&lt;3\u00E9\U0001F600</keyMaterial>"
+                  "</protected><keyMaterial>Tr0ub&amp;dor&lt;3&apos;&quot;x</keyMaterial>"
                   "</sharedKey></security></MSM></WLANProfile>");
     const std::string connect = dock.calls("WlanConnect").front();
     EXPECT_EQ(connect.substr(connect.find(" mode=")),
@@ -434,6 +434,52 @@ TEST(WifiDock, AFailedAttemptDeletesOnlyTheProfileItWrote) {
             EXPECT_TRUE(dock.calls("WlanDeleteProfile").empty()) << "a saved profile stays";
         }
         settle(dock);
+        expect_balanced(dock);
+    }
+}
+
+// A profile of the network's name that is not attached to it (the router moved from WPA2 to
+// WPA3, or another network shows the same name) is the user's: the attempt writes its own under a
+// free name, joins with that, and on failure deletes that one alone.
+TEST(WifiDock, AJoinNeverWritesOverNorDeletesAProfileThereBefore) {
+    const struct {
+        std::string scenario;
+        bool connects;
+    } cases[] = {{"connect=87\n", false}, {"connect_after=2\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        WifiDock dock(c.scenario + "saved=Flat 3\nsaved=Flat 3 2\n" + five_networks);
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.pick(flat, dock.prompt_shows()));
+        HWND box = GetDlgItem(dock.prompt(), 10);
+        dock.type(box, L"correct horse");
+        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        if (c.connects) {
+            EXPECT_TRUE(eventually(10000, [&] { return dock.ring_shows(0x22C55E); }));
+        } else {
+            const auto shown = take_message_box(dock, 10000);
+            ASSERT_TRUE(shown.has_value()) << dock.log_text();
+        }
+        settle(dock);
+        const auto set = dock.calls("WlanSetProfile");
+        ASSERT_EQ(set.size(), 1u) << dock.log_text();
+        EXPECT_EQ(field(set[0], "overwrite"), "0");
+        EXPECT_NE(set[0].find(" -> 0 "), std::string::npos) << set[0];
+        EXPECT_NE(field(set[0], "xml")
+                      .find("<name>Flat 3 3</name><SSIDConfig><SSID><hex>"
+                            "466C61742033</hex><name>Flat 3</name>"),
+                  std::string::npos)
+            << set[0];
+        const auto connect = dock.calls("WlanConnect");
+        ASSERT_EQ(connect.size(), 1u);
+        EXPECT_NE(connect[0].find(" profile=Flat 3 3 ssid="), std::string::npos) << connect[0];
+        const auto deleted = dock.calls("WlanDeleteProfile");
+        if (c.connects) {
+            EXPECT_TRUE(deleted.empty()) << dock.log_text();
+        } else {
+            ASSERT_EQ(deleted.size(), 1u) << dock.log_text();
+            EXPECT_EQ(field(deleted[0], "name"), "Flat 3 3");
+        }
         expect_balanced(dock);
     }
 }
@@ -543,9 +589,16 @@ TEST(WifiDock, AMarkupNameAndASixtyFourCharacterKey) {
     const struct {
         std::wstring key;
         bool raw;
-    } cases[] = {{raw_key, true}, {std::wstring(63, L'0') + L"g", false}};
+        std::wstring refusal;
+    } cases[] = {
+        {raw_key, true, {}},
+        {std::wstring(63, L'0') + L"g", false, L"Wi-Fi passwords are 8 to 63 characters."},
+        {L"K\u00E4se und Br\u00F6tchen", false,
+         L"Wi-Fi passwords can hold only unaccented letters, digits, spaces and the symbols of an "
+         L"English keyboard (ASCII 32 to 126)."},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.raw ? "raw key" : "not hexadecimal");
+        SCOPED_TRACE(c.raw ? "raw key" : "refused");
         WifiDock dock("connect_after=1\n" +
                       network_line(ssid, 0, 60, dot11::auth_rsna_psk, dot11::cipher_ccmp));
         ASSERT_NE(dock.hwnd, nullptr);
@@ -556,7 +609,7 @@ TEST(WifiDock, AMarkupNameAndASixtyFourCharacterKey) {
         if (!c.raw) {
             const auto shown = take_message_box(dock, 10000);
             ASSERT_TRUE(shown.has_value());
-            EXPECT_EQ(shown->text, L"Wi-Fi passwords are 8 to 63 characters.");
+            EXPECT_EQ(shown->text, c.refusal);
             EXPECT_TRUE(dock.calls("WlanSetProfile").empty());
             EXPECT_TRUE(dock.calls("WlanConnect").empty());
             settle(dock);
