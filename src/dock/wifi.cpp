@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -150,6 +152,52 @@ std::vector<std::string> profile_names(const WifiClient& client) {
     return names;
 }
 
+// The profiles that running attempts wrote and that have not connected yet, with the interface
+// each was written to: a worker is not joined, so a dock that ends meanwhile deletes them itself,
+// or Windows would keep joining with a key that may be mistyped.
+struct UnfinishedProfiles {
+    std::mutex lock;
+    std::vector<std::pair<std::wstring, GUID>> profiles;
+};
+
+UnfinishedProfiles& unfinished_profiles() {
+    static UnfinishedProfiles unfinished;
+    return unfinished;
+}
+
+// Holds a profile in the list of unfinished ones for an attempt's life; an empty name holds none.
+class UnfinishedProfile {
+public:
+    UnfinishedProfile(std::wstring name, const GUID& interface_guid) : name_(std::move(name)) {
+        if (name_.empty()) return;
+        const std::lock_guard<std::mutex> locked(unfinished_profiles().lock);
+        unfinished_profiles().profiles.emplace_back(name_, interface_guid);
+    }
+    ~UnfinishedProfile() {
+        if (name_.empty()) return;
+        UnfinishedProfiles& unfinished = unfinished_profiles();
+        const std::lock_guard<std::mutex> locked(unfinished.lock);
+        const auto found = std::find_if(unfinished.profiles.begin(), unfinished.profiles.end(),
+                                        [&](const auto& p) { return p.first == name_; });
+        if (found != unfinished.profiles.end()) unfinished.profiles.erase(found);
+    }
+    UnfinishedProfile(const UnfinishedProfile&) = delete;
+    UnfinishedProfile& operator=(const UnfinishedProfile&) = delete;
+
+private:
+    std::wstring name_;
+};
+
+DWORD WINAPI delete_profiles(void* parameter) {
+    const std::unique_ptr<std::vector<std::pair<std::wstring, GUID>>> profiles(
+        static_cast<std::vector<std::pair<std::wstring, GUID>>*>(parameter));
+    const std::optional<WifiClient> client = open_wifi_client();
+    if (!client) return 0;
+    for (const auto& [name, interface_guid] : *profiles)
+        wlan()->delete_profile(client->handle.get(), &interface_guid, name.c_str(), nullptr);
+    return 0;
+}
+
 // A profile name that was free when the list was read may be taken by the time the profile is
 // stored (another program, another attempt): the next free name is tried, a few times at most.
 constexpr int profile_name_tries = 4;
@@ -178,6 +226,8 @@ WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
         plan = plan_wifi_connect(network, password, taken);
     }
     const std::wstring profile = wide(plan.profile_name);
+    const UnfinishedProfile unfinished(writes_profile ? profile : std::wstring(),
+                                       client->interface_guid);
 
     WifiConnectEnd end = connect_with_profile(*client, profile, network, password != nullptr);
     // A profile written for this attempt goes again when the attempt fails: Windows would
@@ -242,6 +292,22 @@ std::vector<std::string> list_wifi_profiles() {
     const std::optional<WifiClient> client = open_wifi_client();
     if (!client) return {};
     return profile_names(*client);
+}
+
+void forget_unfinished_profiles() {
+    auto profiles = std::make_unique<std::vector<std::pair<std::wstring, GUID>>>();
+    {
+        UnfinishedProfiles& unfinished = unfinished_profiles();
+        const std::lock_guard<std::mutex> locked(unfinished.lock);
+        *profiles = unfinished.profiles;
+    }
+    if (profiles->empty()) return;
+    // On a thread of its own, so that a WLAN service that does not answer holds the end of the
+    // session no longer than the wait; the thread owns its list.
+    UniqueHandle thread(CreateThread(nullptr, 0, delete_profiles, profiles.get(), 0, nullptr));
+    if (!thread) return;
+    profiles.release();
+    WaitForSingleObject(thread.get(), unfinished_profiles_wait_ms);
 }
 
 bool wifi_network_connected() {

@@ -45,6 +45,12 @@ bool wifi_network_connected();
 // posts the one result to the window.
 void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND window);
 
+// Deletes the profiles that attempts still running wrote (none has connected yet), for a dock
+// that ends: on a thread of its own, waited for at most unfinished_profiles_wait_ms, so that a
+// shutdown is held no longer.
+inline constexpr DWORD unfinished_profiles_wait_ms = 1000;
+void forget_unfinished_profiles();
+
 // The disconnect worker's body: asks Windows to leave the interface's network and posts the one
 // result to the window.
 void disconnect_wifi(HWND window);

@@ -29,6 +29,7 @@
 #include "dock/settings_file.hpp"
 #include "dock/tray.hpp"
 #include "dock/view.hpp"
+#include "dock/wifi.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
@@ -113,7 +114,10 @@ bool takes_point(DockState& s, Call& c) {
     return true;
 }
 
+// The dock ends (Exit, a close, the session's end): a Wi-Fi attempt still running leaves no
+// profile behind.
 bool on_destroy(Call& c) {
+    forget_unfinished_profiles();
     tray_icon(c.hwnd, false);
     PostQuitMessage(0);
     return true;

@@ -484,6 +484,36 @@ TEST(WifiDock, AJoinNeverWritesOverNorDeletesAProfileThereBefore) {
     }
 }
 
+// A dock that ends while an attempt waits for its connection deletes the profile the attempt
+// wrote before the end returns: the worker would never get to it.
+TEST(WifiDock, AnAttemptCutShortByTheDocksEndLeavesNoProfile) {
+    const struct {
+        const char* name;
+        UINT message;
+    } endings[] = {{"close", WM_CLOSE}, {"session end", WM_ENDSESSION}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.name);
+        WifiDock dock("connect_after=-1\nsaved=Flat 3\n" + five_networks);
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.pick(flat, dock.prompt_shows()));
+        HWND box = GetDlgItem(dock.prompt(), 10);
+        dock.type(box, L"correct horse");
+        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
+        DWORD_PTR answer = 0;
+        const WPARAM ending = e.message == WM_ENDSESSION ? TRUE : 0;
+        const LPARAM why = e.message == WM_ENDSESSION ? ENDSESSION_LOGOFF : 0;
+        ASSERT_TRUE(
+            SendMessageTimeoutW(dock.hwnd, e.message, ending, why, SMTO_NORMAL, 10000, &answer));
+        // Deleted by the time the message returned: Windows may end the process right then.
+        const auto deleted = dock.calls("WlanDeleteProfile");
+        ASSERT_EQ(deleted.size(), 1u) << dock.log_text();
+        EXPECT_EQ(field(deleted[0], "name"), "Flat 3 2");
+        EXPECT_NE(deleted[0].find("-> 0 "), std::string::npos) << deleted[0];
+        EXPECT_TRUE(dock.process.wait(10000).has_value()) << "the dock ends";
+    }
+}
+
 TEST(WifiDock, ANetworkThatNeverConnectsTurnsRedAndSaysWhy) {
     WifiDock dock("connect_after=-1\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
