@@ -982,5 +982,92 @@ TEST(WifiPrompt, ConnectTakesAtMost64UnitsAndEmptiesTheBox) {
     EXPECT_EQ(*run.box_at_end, L"") << "the box is emptied as soon as it is read";
 }
 
+// The prompt whose label names the network, among those shown now.
+HWND prompt_for(std::wstring_view network) {
+    for (HWND prompt : windows_of_class(L"QuorrelDockPrompt")) {
+        wchar_t text[128] = {};
+        GetWindowTextW(FindWindowExW(prompt, nullptr, L"Static", nullptr), text, 128);
+        if (IsWindowVisible(prompt) &&
+            std::wstring_view(text) == L"Password for \u201C" + std::wstring(network) + L"\u201D")
+            return prompt;
+    }
+    return nullptr;
+}
+
+std::optional<SecretText> inner_answer;
+std::atomic<bool> inner_done{false};
+
+void CALLBACK open_inner_prompt(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    inner_answer = prompt_wifi_password(nullptr, "Inner");
+    inner_done = true;
+}
+
+// A prompt opened from inside another's loop (a timer of the thread here) keeps its own answer:
+// the outer one answered first is not the inner one's, and the outer call still ends with its own
+// once the inner one is answered.
+TEST(WifiPrompt, APromptInsideAnotherKeepsItsOwnAnswer) {
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");
+    ASSERT_NE(dock.hwnd, nullptr);
+    inner_answer.reset();
+    inner_done = false;
+    std::atomic<bool> outer_done{false};
+    bool both_shown = false, inner_stayed = false;
+    const DWORD ui_thread = GetCurrentThreadId();
+    std::thread helper([&] {
+        both_shown = eventually(5000, [] { return prompt_for(L"Outer") && prompt_for(L"Inner"); });
+        if (both_shown) {
+            type_now(GetDlgItem(prompt_for(L"Outer"), 10), L"outer password");
+            press(prompt_for(L"Outer"), IDOK);
+            eventually(3000, [] { return prompt_for(L"Outer") == nullptr; });
+            inner_stayed = prompt_for(L"Inner") != nullptr && !inner_done;
+            if (HWND inner = prompt_for(L"Inner")) {
+                type_now(GetDlgItem(inner, 10), L"inner password");
+                press(inner, IDOK);
+            }
+        }
+        // A loop left waiting on a window that is gone is ended, so that the test ends.
+        if (!eventually(5000, [&] { return outer_done.load(); }))
+            PostThreadMessageW(ui_thread, WM_QUIT, 0, 0);
+    });
+    SetTimer(nullptr, 0, 10, open_inner_prompt);
+    const std::optional<SecretText> outer = prompt_wifi_password(dock.hwnd, "Outer");
+    outer_done = true;
+    helper.join();
+    MSG quit{};
+    const bool quit_left = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    EXPECT_FALSE(quit_left) << "the outer loop ended by itself";
+    ASSERT_TRUE(both_shown);
+    EXPECT_TRUE(inner_stayed) << "the outer answer did not end the inner prompt";
+    EXPECT_TRUE(inner_done);
+    ASSERT_TRUE(inner_answer.has_value());
+    EXPECT_EQ(inner_answer->view(), "inner password");
+    ASSERT_TRUE(outer.has_value());
+    EXPECT_EQ(outer->view(), "outer password");
+    EXPECT_TRUE(IsWindowEnabled(dock.hwnd));
+}
+
+// While the prompt is open, a request for a quick menu (the tray's "Wi-Fi networks…", a button)
+// opens no menu inside it: the prompt stays the one open.
+TEST(WifiPrompt, AQuickMenuAskedForWhileThePromptIsOpenOpensNoSecondOne) {
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");
+    ASSERT_NE(dock.hwnd, nullptr);
+    bool menu_opened = true, prompt_stayed = false;
+    const PromptRun run = run_prompt(dock.hwnd, "Flat 3", [&](HWND prompt) {
+        PostMessageW(dock.hwnd, MSG_WIFI_MENU, 0, 0);
+        PostMessageW(dock.hwnd, MSG_BLUETOOTH_MENU, 0, 0);
+        menu_opened = eventually(2000, [] {
+            const auto menus = windows_of_class(L"#32768");
+            return std::any_of(menus.begin(), menus.end(), IsWindowVisible);
+        });
+        if (menu_opened) PostMessageW(dock.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        prompt_stayed = IsWindow(prompt) && IsWindowVisible(prompt);
+        press(prompt, IDCANCEL);
+    });
+    EXPECT_FALSE(menu_opened);
+    EXPECT_TRUE(prompt_stayed);
+    EXPECT_FALSE(run.answer.has_value());
+}
+
 }  // namespace
 }  // namespace brim::test
