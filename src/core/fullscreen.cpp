@@ -23,4 +23,8 @@ bool covers_monitor(const ForegroundWindow& window, const Rect& monitor) {
            !window.maximised_with_caption && rect_covers(window.rect, monitor);
 }
 
+bool summon_exemption_holds(bool own_window_in_front, bool summoned_over_in_front, bool covers) {
+    return own_window_in_front || (summoned_over_in_front && covers);
+}
+
 }  // namespace brim

@@ -39,4 +39,10 @@ bool rect_covers(const Rect& window, const Rect& monitor);
 // minimised window and a maximised captioned window never do.
 bool covers_monitor(const ForegroundWindow& window, const Rect& monitor);
 
+// Whether a summon's exemption from hiding holds on: while one of the dock's own windows is in
+// front, or the program it was summoned over is and still covers the monitor. Any other window
+// in front, or that program no longer covering, ends it, so that a pinned panel (which never
+// closes to end it) does not leave the dock over every later full-screen program.
+bool summon_exemption_holds(bool own_window_in_front, bool summoned_over_in_front, bool covers);
+
 }  // namespace brim

@@ -65,9 +65,11 @@ struct DockState {
     float scale = 1.0f;
     bool panel_open = false;
     // Hidden while a full-screen program covers the dock's monitor; a summon shows it over one
-    // until the panel it opened closes.
+    // until the panel it opened closes, or another window comes to the front. The program it hid
+    // over last is the one a summon is over.
     bool hidden_over_fullscreen = false;
     bool summoned_over_fullscreen = false;
+    HWND fullscreen_program = nullptr;
 };
 
 // The user-interface thread's state slot.

@@ -148,8 +148,14 @@ bool foreground_covers_dock(HWND dock, HWND foreground) {
 }  // namespace
 
 void check_fullscreen(DockState& s) {
-    const bool hide = s.settings.hide_fullscreen && !s.summoned_over_fullscreen &&
-                      foreground_covers_dock(s.hwnd, GetForegroundWindow());
+    HWND foreground = GetForegroundWindow();
+    const bool covers = s.settings.hide_fullscreen && foreground_covers_dock(s.hwnd, foreground);
+    if (s.summoned_over_fullscreen &&
+        !summon_exemption_holds(dock_owns(s.hwnd, foreground), foreground == s.fullscreen_program,
+                                covers))
+        s.summoned_over_fullscreen = false;
+    const bool hide = covers && !s.summoned_over_fullscreen;
+    if (hide) s.fullscreen_program = foreground;
     if (hide == s.hidden_over_fullscreen) return;
     s.hidden_over_fullscreen = hide;
     ShowWindow(s.hwnd, hide ? SW_HIDE : SW_SHOWNOACTIVATE);

@@ -68,5 +68,21 @@ TEST(Fullscreen, ShellClassesAreTheDesktopAndTheTaskbars) {
         EXPECT_EQ(is_shell_class(c.name), c.shell) << c.name;
 }
 
+TEST(Fullscreen, ASummonsExemptionLastsWhileTheDockOrItsProgramIsInFront) {
+    const struct {
+        const char* name;
+        bool own, same, covers;
+        bool holds;
+    } cases[] = {
+        {"the dock's own window in front", true, false, false, true},
+        {"the program summoned over, still covering", false, true, true, true},
+        {"that program no longer covering", false, true, false, false},
+        {"another full-screen program", false, false, true, false},
+        {"another window", false, false, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(summon_exemption_holds(c.own, c.same, c.covers), c.holds) << c.name;
+}
+
 }  // namespace
 }  // namespace brim

@@ -3,6 +3,8 @@
 // a summon shows it; in process, which windows hide the dock and the menu item that turns it off.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/dock.hpp"
 #include "core/messages.hpp"
 #include "dock/context_menu.hpp"
@@ -178,6 +180,54 @@ TEST(Fullscreen, OnlyAProgramCoveringTheMonitorHidesTheDockWhileTheMenuItemIsOn)
     check();
     EXPECT_TRUE(visible(dock.hwnd)) << "the program closed while the panel was open";
     EXPECT_TRUE(dock.state().panel_open);
+}
+
+// A summon with a pinned panel (which never closes to end it) holds over the program it was
+// summoned over only while that one or the dock is in front: once another window comes to the
+// front, or the program leaves, the next full-screen program in front hides the dock again.
+TEST(Fullscreen, ASummonsExemptionEndsWhenAnotherWindowComesToTheFront) {
+    const struct {
+        const char* name;
+        bool close_program;  // else a small window comes to the front
+    } cases[] = {{"another window in front", false}, {"the program closed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDock dock(pinned_at(900, 500));
+        ASSERT_NE(dock.hwnd, nullptr);
+        const RECT m = monitor_of(dock.hwnd);
+        auto check = [&] { dock_window_proc(dock.hwnd, MSG_FULLSCREEN_CHECK, 0, 0); };
+        auto program = std::make_unique<ProgramWindow>(WS_POPUP, m);
+        ASSERT_TRUE(program->in_front());
+        check();
+        ASSERT_FALSE(visible(dock.hwnd));
+        dock_window_proc(dock.hwnd, MSG_SUMMON, 0, 0);
+        ASSERT_TRUE(visible(dock.hwnd));
+        SetForegroundWindow(program->hwnd);
+        ASSERT_TRUE(program->in_front());
+        check();
+        ASSERT_TRUE(visible(dock.hwnd)) << "over the program summoned over";
+
+        std::unique_ptr<ProgramWindow> other;
+        if (c.close_program) {
+            program.reset();
+        } else {
+            other = std::make_unique<ProgramWindow>(WS_OVERLAPPEDWINDOW,
+                                                    RECT{m.left, m.top, m.left + 400, m.top + 300});
+            ASSERT_TRUE(other->in_front());
+        }
+        pump(0);
+        check();
+        EXPECT_TRUE(visible(dock.hwnd));
+        EXPECT_TRUE(dock.state().panel_open) << "pinned, the panel stays open";
+
+        auto next = std::make_unique<ProgramWindow>(WS_POPUP, m);
+        if (!c.close_program) next.reset();  // the program summoned over, in front again
+        HWND front = next ? next->hwnd : program->hwnd;
+        SetForegroundWindow(front);
+        ASSERT_TRUE(pump_until(dock_wait_ms, [&] { return GetForegroundWindow() == front; }));
+        check();
+        EXPECT_FALSE(visible(dock.hwnd)) << "a full-screen program in front hides it again";
+    }
 }
 
 }  // namespace
