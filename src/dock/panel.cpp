@@ -158,6 +158,8 @@ void check_fullscreen(DockState& s) {
     if (hide) s.fullscreen_program = foreground;
     if (hide == s.hidden_over_fullscreen) return;
     s.hidden_over_fullscreen = hide;
+    // The card is topmost and a window of its own: it goes with the dock.
+    if (hide) close_card(s);
     ShowWindow(s.hwnd, hide ? SW_HIDE : SW_SHOWNOACTIVATE);
 }
 

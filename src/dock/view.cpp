@@ -33,7 +33,9 @@ void paint_card(DockState& s) {
         while (index < gauges->size() && (*gauges)[index].key != card.hovered)
             ++index;
     }
-    if (!s.panel_open || !s.placement.panel_valid || !gauges || index >= gauges->size()) {
+    // Nothing shows it while the dock is hidden over a full-screen program.
+    if (!s.panel_open || s.hidden_over_fullscreen || !s.placement.panel_valid || !gauges ||
+        index >= gauges->size()) {
         hide_card(card);
         return;
     }

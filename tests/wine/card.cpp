@@ -150,6 +150,51 @@ TEST(Card, ClosesOnLeavePanelCloseDragAndMenu) {
     }
 }
 
+// A borderless window of the test's over the whole monitor, in front: a full-screen program.
+struct FullScreenProgram {
+    HWND hwnd = nullptr;
+    explicit FullScreenProgram(HWND dock) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"BrimlightCardTestFullScreen";
+        RegisterClassExW(&wc);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        GetMonitorInfoW(MonitorFromWindow(dock, MONITOR_DEFAULTTONEAREST), &info);
+        const RECT& m = info.rcMonitor;
+        hwnd = CreateWindowExW(0, wc.lpszClassName, L"full screen", WS_POPUP | WS_VISIBLE, m.left,
+                               m.top, m.right - m.left, m.bottom - m.top, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+        SetForegroundWindow(hwnd);
+    }
+    ~FullScreenProgram() {
+        if (hwnd) DestroyWindow(hwnd);
+    }
+    FullScreenProgram(const FullScreenProgram&) = delete;
+    FullScreenProgram& operator=(const FullScreenProgram&) = delete;
+};
+
+// The dock hidden over a full-screen program takes its card along, and nothing paints it while
+// the dock stays hidden: neither the refresh tick nor a hover delay that ends then.
+TEST(Card, HidesWithTheDockOverAFullScreenProgram) {
+    OpenDock open;
+    const LocalDock& dock = open.dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(hover_until_shown(dock, 0));
+    FullScreenProgram program(dock.hwnd);
+    ASSERT_TRUE(pump_until(card_wait_ms, [&] { return GetForegroundWindow() == program.hwnd; }));
+    SendMessageW(dock.hwnd, MSG_FULLSCREEN_CHECK, 0, 0);
+    ASSERT_FALSE(IsWindowVisible(dock.hwnd)) << "the dock hides";
+    EXPECT_FALSE(card_visible(dock));
+    SendMessageW(dock.hwnd, WM_TIMER, TIMER_REFRESH, 0);
+    EXPECT_FALSE(card_visible(dock)) << "after a refresh tick";
+    SendMessageW(dock.hwnd, WM_MOUSEMOVE, 0, on_gauge(dock.state(), 1));
+    SendMessageW(dock.hwnd, WM_TIMER, TIMER_CARD, 0);
+    EXPECT_FALSE(card_visible(dock)) << "after a hover delay";
+}
+
 // A plain window of the test's that holds the foreground.
 struct ForegroundWindow {
     HWND hwnd = nullptr;
