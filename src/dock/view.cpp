@@ -21,7 +21,7 @@ void refresh(DockState& s, std::uint64_t now, bool force) {
         refresh_snapshot(s.metrics, RefreshView{s.settings, s.panel_open}, now, force, *s.readers);
     if (outcome.connection_changed) s.frame_cache.reset();
     for (const Alert& alert : step_alerts(s.alerts, s.metrics, s.settings, s.panel_open, now))
-        show_notification(s.hwnd, alert);
+        if (!show_notification(s.hwnd, alert)) alert_not_shown(alert);
     record_history(*s.history, s.metrics, now);
 }
 
