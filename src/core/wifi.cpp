@@ -116,6 +116,25 @@ bool profile_shown(const WifiList& list, std::string_view profile) {
     return false;
 }
 
+// Whether the profile list has the profile of this name as a group-policy profile.
+bool policy_profile(std::span<const WifiProfile> profiles, std::string_view name) {
+    return std::any_of(profiles.begin(), profiles.end(),
+                       [&](const WifiProfile& p) { return p.group_policy && p.name == name; });
+}
+
+// A shown network's saved profile that the menu offers to forget.
+bool forgettable_network(const WifiList& list, std::size_t i,
+                         std::span<const WifiProfile> profiles) {
+    const std::optional<std::string>& profile = list.networks[i].profile;
+    return profile && !policy_profile(profiles, *profile);
+}
+
+// A saved profile the menu lists after the shown networks: of no shown network, and one Windows
+// will delete.
+bool listed_after_networks(const WifiList& list, const WifiProfile& profile) {
+    return !profile.group_policy && !profile_shown(list, profile.name);
+}
+
 std::string with_code(std::string_view text, std::uint32_t code) {
     return std::string(text) + " (error " + format_int(code) + ").";
 }
@@ -236,7 +255,7 @@ std::string wifi_network_line(const WifiNetwork& network) {
 }
 
 std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
-                                     std::span<const std::string> profiles) {
+                                     std::span<const WifiProfile> profiles) {
     const QuickMenuItem network_list =
         text_line("Windows network list\u2026", wifi_command::network_list);
     if (list.error != WifiListError::none) {
@@ -263,13 +282,13 @@ std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
         items.push_back(text_line("Disconnect", wifi_command::disconnect));
     std::vector<QuickMenuItem> saved;
     for (std::size_t i = 0; i < shown_networks(list); ++i)
-        if (list.networks[i].profile)
+        if (forgettable_network(list, i, profiles))
             saved.push_back(text_line(list.networks[i].ssid, forget_id(i)));
     std::size_t others = 0;
     for (std::size_t j = 0; j < profiles.size() && others < wifi_menu_networks; ++j) {
-        if (profile_shown(list, profiles[j])) continue;
+        if (!listed_after_networks(list, profiles[j])) continue;
         saved.push_back(text_line(
-            profiles[j], wifi_command::first_forget_profile + static_cast<std::uint32_t>(j)));
+            profiles[j].name, wifi_command::first_forget_profile + static_cast<std::uint32_t>(j)));
         ++others;
     }
     if (!saved.empty()) {
@@ -283,7 +302,7 @@ std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
 }
 
 WifiChoice wifi_choice(const WifiList& list, std::uint32_t id,
-                       std::span<const std::string> profiles) {
+                       std::span<const WifiProfile> profiles) {
     using Action = WifiChoice::Action;
     if (id == wifi_command::network_list) return {Action::network_list, 0};
     if (list.error != WifiListError::none) {
@@ -298,16 +317,16 @@ WifiChoice wifi_choice(const WifiList& list, std::uint32_t id,
     if (id >= wifi_command::first_forget_profile) {
         // One of the profiles the menu lists after the shown networks.
         const std::size_t j = id - wifi_command::first_forget_profile;
-        if (j >= profiles.size() || profile_shown(list, profiles[j])) return {};
+        if (j >= profiles.size() || !listed_after_networks(list, profiles[j])) return {};
         std::size_t before = 0;
         for (std::size_t k = 0; k < j; ++k)
-            before += profile_shown(list, profiles[k]) ? 0 : 1;
+            before += listed_after_networks(list, profiles[k]) ? 1 : 0;
         if (before >= wifi_menu_networks) return {};
         return {Action::forget_profile, j};
     }
     if (id >= wifi_command::first_forget) {
         const std::size_t i = id - wifi_command::first_forget;
-        if (i >= shown_networks(list) || !list.networks[i].profile) return {};
+        if (i >= shown_networks(list) || !forgettable_network(list, i, profiles)) return {};
         return {Action::forget, i};
     }
     if (id < wifi_command::first_network) return {};

@@ -143,12 +143,23 @@ inline constexpr std::size_t wifi_menu_networks = 15;
 // A network's line: name, signal and what it is ("connected", "saved", or its access).
 std::string wifi_network_line(const WifiNetwork& network);
 
+// A saved profile as the interface's profile list names it. A group-policy profile is the
+// administrator's: Windows refuses to delete it.
+struct WifiProfile {
+    std::string name;
+    bool group_policy = false;
+    friend bool operator==(const WifiProfile&, const WifiProfile&) = default;
+};
+// WLAN_PROFILE_GROUP_POLICY, a bit of a profile's flags (MinGW's headers lack it).
+inline constexpr std::uint32_t wifi_profile_group_policy = 1;
+
 // The menu for a listing; after a scan its scan item reads "Scan again". Below the scan item:
 // "Disconnect" while a network is connected, and a submenu "Forget a network" of the shown
 // networks with a saved profile, then (by name) the saved profiles (`profiles`, the system's
 // profile list) of no shown network, at most wifi_menu_networks of them, when there are any.
+// A group-policy profile is offered neither way.
 std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
-                                     std::span<const std::string> profiles = {});
+                                     std::span<const WifiProfile> profiles = {});
 
 // What a command chosen from the menu of this listing does.
 struct WifiChoice {
@@ -170,7 +181,7 @@ struct WifiChoice {
     friend bool operator==(const WifiChoice&, const WifiChoice&) = default;
 };
 WifiChoice wifi_choice(const WifiList& list, std::uint32_t id,
-                       std::span<const std::string> profiles = {});
+                       std::span<const WifiProfile> profiles = {});
 
 // ---- Joining a network ----
 

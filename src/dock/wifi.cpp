@@ -130,8 +130,8 @@ WifiConnectEnd connect_with_profile(const WifiClient& client, const std::wstring
                                 [](std::uint32_t ms) { Sleep(ms); }, network, password_supplied);
 }
 
-// The names of the interface's saved profiles, in the system's order; none without a list.
-std::vector<std::string> profile_names(const WifiClient& client) {
+// The interface's saved profiles, in the system's order; none without a list.
+std::vector<WifiProfile> saved_profiles(const WifiClient& client) {
     WLAN_PROFILE_INFO_LIST* list_raw = nullptr;
     const DWORD code =
         wlan()->profile_list(client.handle.get(), &client.interface_guid, nullptr, &list_raw);
@@ -143,12 +143,22 @@ std::vector<std::string> profile_names(const WifiClient& client) {
     if (!count) return {};
     const WLAN_PROFILE_INFO* profiles = reinterpret_cast<const WLAN_PROFILE_INFO*>(
         reinterpret_cast<const BYTE*>(list.get()) + offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo));
-    std::vector<std::string> names;
+    std::vector<WifiProfile> saved;
     for (std::size_t i = 0; i < *count; ++i) {
         std::u16string_view name = units_of(profiles[i].strProfileName, WLAN_MAX_NAME_LENGTH);
         name = name.substr(0, name.find(u'\0'));
-        if (!name.empty()) names.push_back(to_utf8(name));
+        if (!name.empty())
+            saved.push_back(
+                {to_utf8(name), (profiles[i].dwFlags & wifi_profile_group_policy) != 0});
     }
+    return saved;
+}
+
+// The names of the interface's saved profiles, of every kind.
+std::vector<std::string> profile_names(const WifiClient& client) {
+    std::vector<std::string> names;
+    for (WifiProfile& profile : saved_profiles(client))
+        names.push_back(std::move(profile.name));
     return names;
 }
 
@@ -288,10 +298,10 @@ WifiList list_wifi_networks(bool scan) {
     return {wifi_networks(entries), WifiListError::none};
 }
 
-std::vector<std::string> list_wifi_profiles() {
+std::vector<WifiProfile> list_wifi_profiles() {
     const std::optional<WifiClient> client = open_wifi_client();
     if (!client) return {};
-    return profile_names(*client);
+    return saved_profiles(*client);
 }
 
 void forget_unfinished_profiles() {
@@ -368,8 +378,8 @@ bool forget_confirmed(HWND window, const std::string& name) {
 }  // namespace
 
 WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor) {
-    const std::vector<std::string> profiles =
-        list.error == WifiListError::none ? list_wifi_profiles() : std::vector<std::string>();
+    const std::vector<WifiProfile> profiles =
+        list.error == WifiListError::none ? list_wifi_profiles() : std::vector<WifiProfile>();
     UniqueMenu menu = build_quick_menu(wifi_menu(list, after_scan, profiles));
     if (!menu) return {};
     const WifiChoice choice =
@@ -401,7 +411,7 @@ WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, Menu
             return {WifiJob::Kind::forget, network, std::nullopt};
         }
         case WifiChoice::Action::forget_profile: {
-            const std::string& profile = profiles[choice.network];
+            const std::string& profile = profiles[choice.network].name;
             if (!forget_confirmed(window, profile)) return {};
             WifiNetwork network;
             network.profile = profile;

@@ -32,9 +32,9 @@ std::optional<WifiClient> open_wifi_client();
 // for first and the calling thread waits four seconds for it.
 WifiList list_wifi_networks(bool scan);
 
-// The names of the interface's saved profiles, in the system's order; none when there is no
-// adapter or no list.
-std::vector<std::string> list_wifi_profiles();
+// The interface's saved profiles, in the system's order; none when there is no adapter or no
+// list.
+std::vector<WifiProfile> list_wifi_profiles();
 
 // Whether the interface is connected, from its state alone: for the refresh's connection flags.
 // It names no network, so it needs none of the location consent the network list needs.

@@ -415,7 +415,7 @@ TEST(WifiMenu, SavedProfilesOfNoShownNetworkCanBeForgotten) {
     using A = WifiChoice::Action;
     const WifiList list{{network("Home", 88, true, "Home"), network("Flat", 52)}};
     // Home's profile is listed with its network; the others are out of range.
-    const std::vector<std::string> profiles{"Away", "Home", "Hotel & <Spa>"};
+    const std::vector<WifiProfile> profiles{{"Away"}, {"Home"}, {"Hotel & <Spa>"}};
     const std::vector<QuickMenuItem> items = wifi_menu(list, false, profiles);
     const std::vector<QuickMenuItem> tail(items.end() - 8, items.end());
     EXPECT_EQ(tail, (std::vector<QuickMenuItem>{text("Disconnect", 4), submenu("Forget a network"),
@@ -429,15 +429,40 @@ TEST(WifiMenu, SavedProfilesOfNoShownNetworkCanBeForgotten) {
     EXPECT_EQ(wifi_choice(list, 300), WifiChoice{}) << "no profile list";
 
     // Only saved profiles up to the menu's length are listed and can be chosen.
-    std::vector<std::string> many;
+    std::vector<WifiProfile> many;
     for (int i = 0; i < 16; ++i)
-        many.push_back("p" + std::to_string(i));
+        many.push_back({"p" + std::to_string(i)});
     std::size_t listed = 0;
     for (const QuickMenuItem& item : wifi_menu(list, false, many))
         listed += item.id >= 300 ? 1 : 0;
     EXPECT_EQ(listed, 15u);
     EXPECT_EQ(wifi_choice(list, 314, many), (WifiChoice{A::forget_profile, 14}));
     EXPECT_EQ(wifi_choice(list, 315, many), WifiChoice{});
+}
+
+// Windows refuses to delete a group-policy profile: Forget offers none, neither with its
+// network nor after the networks, and the places after the networks go to profiles it offers.
+TEST(WifiMenu, GroupPolicyProfilesAreNotOfferedToForget) {
+    using A = WifiChoice::Action;
+    const WifiList list{{network("Corp", 88, true, "Corp"), network("Home", 60, false, "Home")}};
+    const std::vector<WifiProfile> profiles{{"Corp", true}, {"Home"}, {"Guest", true}, {"Away"}};
+    const std::vector<QuickMenuItem> items = wifi_menu(list, false, profiles);
+    const std::vector<QuickMenuItem> tail(items.end() - 7, items.end());
+    EXPECT_EQ(tail, (std::vector<QuickMenuItem>{text("Disconnect", 4), submenu("Forget a network"),
+                                                text("Home", 201), text("Away", 303), submenu_end,
+                                                separator, text("Windows network list\u2026", 1)}));
+    EXPECT_EQ(wifi_choice(list, 200, profiles), WifiChoice{}) << "Corp's policy profile";
+    EXPECT_EQ(wifi_choice(list, 201, profiles), (WifiChoice{A::forget, 1}));
+    EXPECT_EQ(wifi_choice(list, 302, profiles), WifiChoice{}) << "Guest's policy profile";
+    EXPECT_EQ(wifi_choice(list, 303, profiles), (WifiChoice{A::forget_profile, 3}));
+    // Without the profile list the shown networks' profiles are offered as before.
+    EXPECT_EQ(wifi_choice(list, 200), (WifiChoice{A::forget, 0}));
+
+    // Policy profiles take none of the places after the networks.
+    std::vector<WifiProfile> many{{"policy", true}};
+    for (int i = 0; i < 15; ++i)
+        many.push_back({"p" + std::to_string(i)});
+    EXPECT_EQ(wifi_choice(list, 315, many), (WifiChoice{A::forget_profile, 15}));
 }
 
 TEST(WifiMenu, LeavingAndForgettingTexts) {
