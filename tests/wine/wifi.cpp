@@ -53,7 +53,8 @@ std::string field(const std::string& line, const std::string& key) {
     return line.substr(start, line.find(' ', start) - start);
 }
 
-// Five networks in list order, shown connected, saved, open, password and sign-in:
+// Five networks in list order, shown connected, saved (under a profile named otherwise), open,
+// password and sign-in:
 // menu lines 1 header, 2 Home, 3 Neighbour, 4 Cafe, 5 Flat 3, 6 Office, 7 scan, 8 network list.
 const std::string five_networks =
     network_line("Flat 3", 0, 52, dot11::auth_rsna_psk, dot11::cipher_ccmp) +
@@ -61,7 +62,7 @@ const std::string five_networks =
     network_line("Home", wifi_flag_connected | wifi_flag_has_profile, 88, dot11::auth_rsna_psk,
                  dot11::cipher_ccmp, "Home") +
     network_line("Neighbour", wifi_flag_has_profile, 71, dot11::auth_rsna, dot11::cipher_ccmp,
-                 "Neighbour") +
+                 "Next door") +
     network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
 enum Line { header = 1, home, neighbour, cafe, flat, office, scan, network_list };
 
@@ -563,7 +564,9 @@ TEST(WifiDock, ASavedNetworkConnectsWithItsProfileAndNoPrompt) {
     // Saved, and enterprise: the saved profile is used as it is.
     ASSERT_TRUE(dock.pick(neighbour, dock.call_count_reaches("WlanConnect", 1)));
     EXPECT_EQ(dock.prompt(), nullptr);
-    EXPECT_EQ(field(dock.calls("WlanConnect").front(), "profile"), "Neighbour");
+    // By the profile's name, which is not the network's.
+    EXPECT_NE(dock.calls("WlanConnect").front().find(" profile=Next door ssid="), std::string::npos)
+        << dock.calls("WlanConnect").front();
     EXPECT_TRUE(dock.calls("WlanSetProfile").empty());
     EXPECT_TRUE(eventually(8000, [&] { return dock.ring_shows(0x22C55E); })) << "green flash";
     EXPECT_FALSE(take_message_box(dock, 1000).has_value());
