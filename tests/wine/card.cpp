@@ -150,24 +150,33 @@ TEST(Card, ClosesOnLeavePanelCloseDragAndMenu) {
     }
 }
 
-// A borderless window of the test's over the whole monitor, in front: a full-screen program.
-struct FullScreenProgram {
-    HWND hwnd = nullptr;
-    explicit FullScreenProgram(HWND dock) {
+// A plain visible window of the test's with that style and rectangle, brought to the front; its
+// class, of the default procedure, made on first use.
+HWND front_window(DWORD style, const RECT& r) {
+    static const wchar_t* const class_name = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = DefWindowProcW;
         wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"BrimlightCardTestFullScreen";
+        wc.lpszClassName = L"BrimlightCardTestForeground";
         RegisterClassExW(&wc);
+        return wc.lpszClassName;
+    }();
+    HWND hwnd = CreateWindowExW(0, class_name, L"foreground", style | WS_VISIBLE, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(hwnd);
+    return hwnd;
+}
+
+// A borderless window of the test's over the whole monitor, in front: a full-screen program.
+struct FullScreenProgram {
+    HWND hwnd = nullptr;
+    explicit FullScreenProgram(HWND dock) {
         MONITORINFO info{};
         info.cbSize = sizeof info;
         GetMonitorInfoW(MonitorFromWindow(dock, MONITOR_DEFAULTTONEAREST), &info);
-        const RECT& m = info.rcMonitor;
-        hwnd = CreateWindowExW(0, wc.lpszClassName, L"full screen", WS_POPUP | WS_VISIBLE, m.left,
-                               m.top, m.right - m.left, m.bottom - m.top, nullptr, nullptr,
-                               wc.hInstance, nullptr);
-        SetForegroundWindow(hwnd);
+        hwnd = front_window(WS_POPUP, info.rcMonitor);
     }
     ~FullScreenProgram() {
         if (hwnd) DestroyWindow(hwnd);
@@ -199,15 +208,7 @@ TEST(Card, HidesWithTheDockOverAFullScreenProgram) {
 struct ForegroundWindow {
     HWND hwnd = nullptr;
     ForegroundWindow() {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"BrimlightCardTestForeground";
-        RegisterClassExW(&wc);
-        hwnd = CreateWindowExW(0, wc.lpszClassName, L"foreground", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                               100, 100, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
-        SetForegroundWindow(hwnd);
+        hwnd = front_window(WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300});
         SetFocus(hwnd);
         pump(0);
     }

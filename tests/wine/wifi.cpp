@@ -157,6 +157,15 @@ struct WifiDock : StandinDock {
         return [this, name, n] { return calls(name).size() >= n; };
     }
 
+    // Chooses a line whose network asks for a password, and answers the prompt with it (Enter).
+    bool answer_prompt(int line, std::wstring_view password) const {
+        if (!pick(line, prompt_shows())) return false;
+        HWND box = GetDlgItem(prompt(), 10);
+        type(box, password);
+        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        return true;
+    }
+
     // The typed text goes to the prompt's box as characters, one UTF-16 unit each.
     void type(HWND box, std::wstring_view text) const {
         for (wchar_t u : text)
@@ -418,10 +427,7 @@ TEST(WifiDock, AFailedAttemptDeletesOnlyTheProfileItWrote) {
         WifiDock dock(c.scenario + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
         if (c.wrote) {
-            ASSERT_TRUE(dock.pick(c.line, dock.prompt_shows()));
-            HWND box = GetDlgItem(dock.prompt(), 10);
-            dock.type(box, L"mistyped key");
-            PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+            ASSERT_TRUE(dock.answer_prompt(c.line, L"mistyped key"));
         } else {
             ASSERT_TRUE(dock.pick(c.line, dock.call_count_reaches("WlanConnect", 1)));
         }
@@ -451,10 +457,7 @@ TEST(WifiDock, AJoinNeverWritesOverNorDeletesAProfileThereBefore) {
         SCOPED_TRACE(c.scenario);
         WifiDock dock(c.scenario + "saved=Flat 3\nsaved=Flat 3 2\n" + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
-        ASSERT_TRUE(dock.pick(flat, dock.prompt_shows()));
-        HWND box = GetDlgItem(dock.prompt(), 10);
-        dock.type(box, L"correct horse");
-        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(dock.answer_prompt(flat, L"correct horse"));
         if (c.connects) {
             EXPECT_TRUE(eventually(10000, [&] { return dock.ring_shows(0x22C55E); }));
         } else {
@@ -496,10 +499,7 @@ TEST(WifiDock, AnAttemptCutShortByTheDocksEndLeavesNoProfile) {
         SCOPED_TRACE(e.name);
         WifiDock dock("connect_after=-1\nsaved=Flat 3\n" + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
-        ASSERT_TRUE(dock.pick(flat, dock.prompt_shows()));
-        HWND box = GetDlgItem(dock.prompt(), 10);
-        dock.type(box, L"correct horse");
-        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(dock.answer_prompt(flat, L"correct horse"));
         ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
         DWORD_PTR answer = 0;
         const WPARAM ending = e.message == WM_ENDSESSION ? TRUE : 0;
@@ -518,10 +518,7 @@ TEST(WifiDock, AnAttemptCutShortByTheDocksEndLeavesNoProfile) {
 TEST(WifiDock, ANetworkThatNeverConnectsTurnsRedAndSaysWhy) {
     WifiDock dock("connect_after=-1\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
-    ASSERT_TRUE(dock.pick(flat, dock.prompt_shows()));
-    HWND box = GetDlgItem(dock.prompt(), 10);
-    dock.type(box, L"correct horse");
-    PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(dock.answer_prompt(flat, L"correct horse"));
     ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
     // Twenty polls a second apart, then the verdict.
     const auto box_shown = take_message_box(dock, 30000);
@@ -635,10 +632,7 @@ TEST(WifiDock, AMarkupNameAndASixtyFourCharacterKey) {
         WifiDock dock("connect_after=1\n" +
                       network_line(ssid, 0, 60, dot11::auth_rsna_psk, dot11::cipher_ccmp));
         ASSERT_NE(dock.hwnd, nullptr);
-        ASSERT_TRUE(dock.pick(2, dock.prompt_shows()));  // after the header
-        HWND box = GetDlgItem(dock.prompt(), 10);
-        dock.type(box, c.key);
-        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(dock.answer_prompt(2, c.key));  // after the header
         if (!c.raw) {
             const auto shown = take_message_box(dock, 10000);
             ASSERT_TRUE(shown.has_value());
