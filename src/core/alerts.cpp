@@ -28,7 +28,7 @@ public:
         const std::uint64_t since = e.critical_since;
         if (!step_episode(e, level, now_) || !settings_.notify) return;
         const auto [name, value] = describe();
-        due_.push_back({alert_title(name), alert_text(value, now_ - since)});
+        due_.push_back({alert_title(name), alert_text(value, now_ - since), &e});
     }
 
     std::vector<Alert> take() { return std::move(due_); }
@@ -121,6 +121,10 @@ std::vector<Alert> step_alerts(Alerts& alerts, const MetricsSnapshot& m, const S
         }
     }
     return raiser.take();
+}
+
+void alert_not_shown(const Alert& alert) {
+    if (alert.episode) alert.episode->raised = false;
 }
 
 std::string alert_title(std::string_view gauge) {

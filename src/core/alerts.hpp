@@ -49,12 +49,21 @@ struct Alerts {
     std::array<Episode, gauge_episode_count> episodes{};
 };
 
-// What a notification says: "CPU temperature is critical", "97 °C for 1 min".
+// What a notification says: "CPU temperature is critical", "97 °C for 1 min"; and the episode
+// that raised it, in the Alerts it was stepped in.
 struct Alert {
     std::string title;
     std::string text;
-    friend bool operator==(const Alert&, const Alert&) = default;
+    Episode* episode = nullptr;
+    // Alike when they say the same; where they came from is not what they say.
+    friend bool operator==(const Alert& a, const Alert& b) {
+        return a.title == b.title && a.text == b.text;
+    }
 };
+
+// A notification that could not be shown (the tray icon gone and not to be had again): its
+// episode counts as not raised, so that the next step raises it again.
+void alert_not_shown(const Alert& alert);
 
 // Steps every coloured gauge's episode with its tracker's level at now, and returns the
 // notifications due, in a fixed order of the gauges: the single ones in the catalogue's order, then

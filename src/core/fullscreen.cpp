@@ -23,4 +23,16 @@ bool covers_monitor(const ForegroundWindow& window, const Rect& monitor) {
            !window.maximised_with_caption && rect_covers(window.rect, monitor);
 }
 
+bool summon_exemption_holds(bool own_window_in_front, bool summoned_over_in_front, bool covers) {
+    return own_window_in_front || (summoned_over_in_front && covers);
+}
+
+bool program_event_counts(std::uint32_t event, std::int32_t object, std::int32_t child) {
+    if (object != win_event::object_window || child != win_event::child_self) return false;
+    for (const WinEventRange& range : program_event_ranges) {
+        if (event >= range.first && event <= range.last) return true;
+    }
+    return false;
+}
+
 }  // namespace brim

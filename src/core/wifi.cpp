@@ -19,6 +19,9 @@ constexpr char location_text[] =
 constexpr char unsupported_text[] =
     "This network needs a user name or certificate. Use Windows' network list.";
 constexpr char passphrase_length_text[] = "Wi-Fi passwords are 8 to 63 characters.";
+constexpr char passphrase_characters_text[] =
+    "Wi-Fi passwords can hold only unaccented letters, digits, spaces and the symbols of an "
+    "English keyboard (ASCII 32 to 126).";
 constexpr char wrong_password_text[] = "Could not connect. Check the password and try again.";
 constexpr char out_of_range_text[] = "Could not connect. Make sure the network is in range.";
 
@@ -111,6 +114,25 @@ bool profile_shown(const WifiList& list, std::string_view profile) {
     for (std::size_t i = 0; i < shown_networks(list); ++i)
         if (list.networks[i].profile == profile) return true;
     return false;
+}
+
+// Whether the profile list has the profile of this name as a group-policy profile.
+bool policy_profile(std::span<const WifiProfile> profiles, std::string_view name) {
+    return std::any_of(profiles.begin(), profiles.end(),
+                       [&](const WifiProfile& p) { return p.group_policy && p.name == name; });
+}
+
+// A shown network's saved profile that the menu offers to forget.
+bool forgettable_network(const WifiList& list, std::size_t i,
+                         std::span<const WifiProfile> profiles) {
+    const std::optional<std::string>& profile = list.networks[i].profile;
+    return profile && !policy_profile(profiles, *profile);
+}
+
+// A saved profile the menu lists after the shown networks: of no shown network, and one Windows
+// will delete.
+bool listed_after_networks(const WifiList& list, const WifiProfile& profile) {
+    return !profile.group_policy && !profile_shown(list, profile.name);
 }
 
 std::string with_code(std::string_view text, std::uint32_t code) {
@@ -233,7 +255,7 @@ std::string wifi_network_line(const WifiNetwork& network) {
 }
 
 std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
-                                     std::span<const std::string> profiles) {
+                                     std::span<const WifiProfile> profiles) {
     const QuickMenuItem network_list =
         text_line("Windows network list\u2026", wifi_command::network_list);
     if (list.error != WifiListError::none) {
@@ -260,13 +282,13 @@ std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
         items.push_back(text_line("Disconnect", wifi_command::disconnect));
     std::vector<QuickMenuItem> saved;
     for (std::size_t i = 0; i < shown_networks(list); ++i)
-        if (list.networks[i].profile)
+        if (forgettable_network(list, i, profiles))
             saved.push_back(text_line(list.networks[i].ssid, forget_id(i)));
     std::size_t others = 0;
     for (std::size_t j = 0; j < profiles.size() && others < wifi_menu_networks; ++j) {
-        if (profile_shown(list, profiles[j])) continue;
+        if (!listed_after_networks(list, profiles[j])) continue;
         saved.push_back(text_line(
-            profiles[j], wifi_command::first_forget_profile + static_cast<std::uint32_t>(j)));
+            profiles[j].name, wifi_command::first_forget_profile + static_cast<std::uint32_t>(j)));
         ++others;
     }
     if (!saved.empty()) {
@@ -280,7 +302,7 @@ std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
 }
 
 WifiChoice wifi_choice(const WifiList& list, std::uint32_t id,
-                       std::span<const std::string> profiles) {
+                       std::span<const WifiProfile> profiles) {
     using Action = WifiChoice::Action;
     if (id == wifi_command::network_list) return {Action::network_list, 0};
     if (list.error != WifiListError::none) {
@@ -295,16 +317,16 @@ WifiChoice wifi_choice(const WifiList& list, std::uint32_t id,
     if (id >= wifi_command::first_forget_profile) {
         // One of the profiles the menu lists after the shown networks.
         const std::size_t j = id - wifi_command::first_forget_profile;
-        if (j >= profiles.size() || profile_shown(list, profiles[j])) return {};
+        if (j >= profiles.size() || !listed_after_networks(list, profiles[j])) return {};
         std::size_t before = 0;
         for (std::size_t k = 0; k < j; ++k)
-            before += profile_shown(list, profiles[k]) ? 0 : 1;
+            before += listed_after_networks(list, profiles[k]) ? 1 : 0;
         if (before >= wifi_menu_networks) return {};
         return {Action::forget_profile, j};
     }
     if (id >= wifi_command::first_forget) {
         const std::size_t i = id - wifi_command::first_forget;
-        if (i >= shown_networks(list) || !list.networks[i].profile) return {};
+        if (i >= shown_networks(list) || !forgettable_network(list, i, profiles)) return {};
         return {Action::forget, i};
     }
     if (id < wifi_command::first_network) return {};
@@ -349,17 +371,55 @@ std::string hex_ssid(std::span<const std::uint8_t> octets) {
     return hex;
 }
 
-std::string wifi_profile_name(const WifiNetwork& network) {
-    const auto xml_char = [](char32_t c) {
-        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-               (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-    };
+namespace {
+
+bool xml_char(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool control_char(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+}  // namespace
+
+std::string wifi_ssid_name(const WifiNetwork& network) {
     std::string name;
     for (std::size_t pos = 0; pos < network.ssid.size();) {
         const Utf8Step step = decode_utf8_at(network.ssid, pos);
         append_utf8(name, xml_char(step.code_point) ? step.code_point : replacement_character);
         pos += step.length;
     }
+    return name;
+}
+
+std::string wifi_profile_name(const WifiNetwork& network) {
+    const std::string_view octets(reinterpret_cast<const char*>(network.ssid_bytes.data()),
+                                  network.ssid_bytes.size());
+    std::string text;
+    bool clean = true;
+    for (std::size_t pos = 0; pos < octets.size();) {
+        const Utf8Step step = decode_utf8_at(octets, pos);
+        const bool plain = step.code_point != replacement_character &&
+                           !control_char(step.code_point) && xml_char(step.code_point);
+        clean = clean && plain;
+        append_utf8(text, plain ? step.code_point : replacement_character);
+        pos += step.length;
+    }
+    // A sequence that decoded to U+FFFD stands for broken bytes or for U+FFFD itself; either way
+    // the name cannot be the octets' text.
+    if (clean) return text;
+    return text + " (" + hex_ssid(network.ssid_bytes) + ")";
+}
+
+std::string unused_profile_name(std::string_view base, std::span<const std::string> taken) {
+    const auto free = [&](const std::string& name) {
+        return std::find(taken.begin(), taken.end(), name) == taken.end();
+    };
+    std::string name(base);
+    for (std::uint64_t n = 2; !free(name); ++n)
+        name = std::string(base) + " " + format_int(n);
     return name;
 }
 
@@ -377,12 +437,33 @@ bool is_raw_wifi_key(std::string_view key) {
     return key.size() == raw_key_digits && std::all_of(key.begin(), key.end(), hex_digit);
 }
 
+bool takes_raw_key(const WifiSecurity& security) {
+    return security.authentication == "WPAPSK" || security.authentication == "WPA2PSK";
+}
+
+std::optional<std::string_view> wifi_key_problem(const WifiSecurity& security,
+                                                 std::string_view key) {
+    if (!security.passphrase) return std::nullopt;
+    if (takes_raw_key(security) && is_raw_wifi_key(key)) return std::nullopt;
+    // A 64-digit hexadecimal key for WPA3-SAE is a passphrase of 64 characters: Windows takes it.
+    const std::size_t n = scalar_count(key);
+    if (!is_raw_wifi_key(key) && (n < passphrase_min_chars || n > passphrase_max_chars))
+        return passphrase_length_text;
+    // Windows stores the passphrase as bytes and refuses (or maps to other bytes) anything
+    // beyond printable ASCII; the router's key is of those characters too.
+    const auto printable = [](char c) { return c >= 0x20 && c <= 0x7E; };
+    if (!std::all_of(key.begin(), key.end(), printable)) return passphrase_characters_text;
+    return std::nullopt;
+}
+
 SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& security,
-                            std::string_view passphrase) {
-    const std::string name = xml_escape(wifi_profile_name(network));
+                            std::string_view passphrase, std::string_view profile_name) {
+    const std::string name =
+        xml_escape(profile_name.empty() ? wifi_profile_name(network) : std::string(profile_name));
+    const std::string ssid_name = xml_escape(wifi_ssid_name(network));
     SecretText xml;
     // Room for the whole text at once: the buffer need not move once the key is in it.
-    xml.reserve(1024 + 2 * name.size() + 6 * passphrase.size());
+    xml.reserve(1024 + name.size() + ssid_name.size() + 6 * passphrase.size());
     xml.append("<?xml version=\"1.0\"?><WLANProfile xmlns=\"");
     xml.append(profile_namespace);
     xml.append("\"><name>");
@@ -390,7 +471,7 @@ SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& secu
     xml.append("</name><SSIDConfig><SSID><hex>");
     xml.append(hex_ssid(network.ssid_bytes));
     xml.append("</hex><name>");
-    xml.append(name);
+    xml.append(ssid_name);
     xml.append(
         "</name></SSID></SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto"
         "</connectionMode><MSM><security><authEncryption><authentication>");
@@ -400,7 +481,8 @@ SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& secu
     xml.append("</encryption><useOneX>false</useOneX></authEncryption>");
     if (security.passphrase) {
         xml.append("<sharedKey><keyType>");
-        xml.append(is_raw_wifi_key(passphrase) ? "networkKey" : "passPhrase");
+        xml.append(takes_raw_key(security) && is_raw_wifi_key(passphrase) ? "networkKey"
+                                                                          : "passPhrase");
         xml.append("</keyType><protected>false</protected><keyMaterial>");
         append_escaped(xml, passphrase);
         xml.append("</keyMaterial></sharedKey>");
@@ -409,7 +491,8 @@ SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& secu
     return xml;
 }
 
-WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* password) {
+WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* password,
+                                  std::span<const std::string> taken) {
     WifiConnectPlan plan;
     if (network.profile) {
         plan.profile_name = *network.profile;  // used as saved; no password needed
@@ -421,16 +504,12 @@ WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* 
         return plan;
     }
     const std::string_view passphrase = password ? password->view() : std::string_view();
-    if (security->passphrase) {
-        const std::size_t n = scalar_count(passphrase);
-        if (!is_raw_wifi_key(passphrase) &&
-            (n < passphrase_min_chars || n > passphrase_max_chars)) {
-            plan.failure = passphrase_length_text;
-            return plan;
-        }
+    if (const std::optional<std::string_view> problem = wifi_key_problem(*security, passphrase)) {
+        plan.failure = std::string(*problem);
+        return plan;
     }
-    plan.profile_xml = wifi_profile_xml(network, *security, passphrase);
-    plan.profile_name = wifi_profile_name(network);
+    plan.profile_name = unused_profile_name(wifi_profile_name(network), taken);
+    plan.profile_xml = wifi_profile_xml(network, *security, passphrase, plan.profile_name);
     return plan;
 }
 

@@ -143,12 +143,23 @@ inline constexpr std::size_t wifi_menu_networks = 15;
 // A network's line: name, signal and what it is ("connected", "saved", or its access).
 std::string wifi_network_line(const WifiNetwork& network);
 
+// A saved profile as the interface's profile list names it. A group-policy profile is the
+// administrator's: Windows refuses to delete it.
+struct WifiProfile {
+    std::string name;
+    bool group_policy = false;
+    friend bool operator==(const WifiProfile&, const WifiProfile&) = default;
+};
+// WLAN_PROFILE_GROUP_POLICY, a bit of a profile's flags (MinGW's headers lack it).
+inline constexpr std::uint32_t wifi_profile_group_policy = 1;
+
 // The menu for a listing; after a scan its scan item reads "Scan again". Below the scan item:
 // "Disconnect" while a network is connected, and a submenu "Forget a network" of the shown
 // networks with a saved profile, then (by name) the saved profiles (`profiles`, the system's
 // profile list) of no shown network, at most wifi_menu_networks of them, when there are any.
+// A group-policy profile is offered neither way.
 std::vector<QuickMenuItem> wifi_menu(const WifiList& list, bool after_scan,
-                                     std::span<const std::string> profiles = {});
+                                     std::span<const WifiProfile> profiles = {});
 
 // What a command chosen from the menu of this listing does.
 struct WifiChoice {
@@ -170,7 +181,7 @@ struct WifiChoice {
     friend bool operator==(const WifiChoice&, const WifiChoice&) = default;
 };
 WifiChoice wifi_choice(const WifiList& list, std::uint32_t id,
-                       std::span<const std::string> profiles = {});
+                       std::span<const WifiProfile> profiles = {});
 
 // ---- Joining a network ----
 
@@ -198,9 +209,21 @@ std::string xml_escape(std::string_view text);
 // Two upper-case hexadecimal digits per octet, no separators.
 std::string hex_ssid(std::span<const std::uint8_t> octets);
 
-// The name a new profile gets: the SSID's text, with each character that XML cannot carry (control
-// characters, NUL among them, and U+FFFE, U+FFFF) as U+FFFD. The octets themselves travel in hex.
+// The SSID's text as the profile's SSID element names it: each character that XML cannot carry
+// (control characters, NUL among them, and U+FFFE, U+FFFF) as U+FFFD. The octets themselves
+// travel in hex.
+std::string wifi_ssid_name(const WifiNetwork& network);
+
+// The name a new profile of the network is given before any other profile is looked at: the
+// SSID's text when its octets are exactly that text in UTF-8 with no control character and no
+// U+FFFD; otherwise the text with each such character as U+FFFD, then its octets in hex in
+// brackets ("Caf\uFFFD (436166E9)"). A name of the second kind always holds a U+FFFD, which no
+// name of the first kind does, and its hex tells the octets, so no two SSIDs get the same name.
 std::string wifi_profile_name(const WifiNetwork& network);
+
+// The first of `base`, `base` " 2", `base` " 3", ... that no profile in `taken` has: a new
+// profile never takes the place of one the user had.
+std::string unused_profile_name(std::string_view base, std::span<const std::string> taken);
 
 // Unicode scalar values (an invalid UTF-8 sequence counts as the one U+FFFD it stands for).
 std::size_t scalar_count(std::string_view utf8);
@@ -209,20 +232,32 @@ std::size_t scalar_count(std::string_view utf8);
 // passphrase.
 bool is_raw_wifi_key(std::string_view key);
 
-// The one-line profile XML named wifi_profile_name, for the network with that security and key
-// (ignored unless the security takes one): a raw key goes in as the network key, any other key as
-// the passphrase.
+// Whether the security takes a raw key as the network key: WPA-PSK and WPA2-PSK do; for WPA3-SAE
+// every key is a passphrase.
+bool takes_raw_key(const WifiSecurity& security);
+
+// Why Windows would refuse the key for a security that takes one: a passphrase is 8 to 63
+// characters, each printable ASCII (32 to 126); a raw key passes where the security takes one.
+// Nothing when the key will do.
+std::optional<std::string_view> wifi_key_problem(const WifiSecurity& security,
+                                                 std::string_view key);
+
+// The one-line profile XML for the network with that security and key (ignored unless the
+// security takes one), named `name` (wifi_profile_name when empty): a raw key goes in as the
+// network key where the security takes one, any other key as the passphrase.
 SecretText wifi_profile_xml(const WifiNetwork& network, const WifiSecurity& security,
-                            std::string_view passphrase);
+                            std::string_view passphrase, std::string_view name = {});
 
 // What a connection does before it asks Windows to connect: use the saved profile, or store a
-// new one (named wifi_profile_name); or the message that ends the attempt there.
+// new one under a name no profile in `taken` (the interface's profiles) has; or the message that
+// ends the attempt there.
 struct WifiConnectPlan {
     std::optional<std::string> failure;
     std::string profile_name;
-    std::optional<SecretText> profile_xml;  // to be stored first
+    std::optional<SecretText> profile_xml;  // to be stored first, without overwriting
 };
-WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* password);
+WifiConnectPlan plan_wifi_connect(const WifiNetwork& network, const SecretText* password,
+                                  std::span<const std::string> taken = {});
 
 std::string profile_refused_text(std::uint32_t code, std::uint32_t reason);
 std::string connect_refused_text(std::uint32_t code);

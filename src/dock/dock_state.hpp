@@ -67,7 +67,8 @@ struct DockState {
     float scale = 1.0f;
     bool panel_open = false;
     // Hidden while a full-screen program covers the dock's monitor; a summon shows it over one
-    // until the panel it opened closes.
+    // until the panel it opened closes, or another window comes to the front. The program it hid
+    // over last is the one a summon is over.
     bool hidden_over_fullscreen = false;
     bool summoned_over_fullscreen = false;
     // The keyboard's focus: a place in the accessible tree (never the handle), none until a key or
@@ -83,6 +84,7 @@ struct DockState {
     // The high-contrast theme's colours while the mode is on (read at start-up and whenever the
     // system says its settings, theme or colours changed).
     std::optional<SystemColours> high_contrast;
+    HWND fullscreen_program = nullptr;
 };
 
 // The user-interface thread's state slot.

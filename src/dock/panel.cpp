@@ -3,7 +3,9 @@
 // settings saved when the handle moves.
 #include "dock/panel.hpp"
 
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +17,7 @@
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
 #include "dock/settings_file.hpp"
+#include "dock/syscalls.hpp"
 #include "dock/view.hpp"
 #include "win/win32.hpp"
 
@@ -150,44 +153,68 @@ bool foreground_covers_dock(HWND dock, HWND foreground) {
 }  // namespace
 
 void check_fullscreen(DockState& s) {
-    const bool hide = s.settings.hide_fullscreen && !s.summoned_over_fullscreen &&
-                      foreground_covers_dock(s.hwnd, GetForegroundWindow());
+    HWND foreground = GetForegroundWindow();
+    const bool covers = s.settings.hide_fullscreen && foreground_covers_dock(s.hwnd, foreground);
+    if (s.summoned_over_fullscreen &&
+        !summon_exemption_holds(dock_owns(s.hwnd, foreground), foreground == s.fullscreen_program,
+                                covers))
+        s.summoned_over_fullscreen = false;
+    const bool hide = covers && !s.summoned_over_fullscreen;
+    if (hide) s.fullscreen_program = foreground;
     if (hide == s.hidden_over_fullscreen) return;
     s.hidden_over_fullscreen = hide;
+    // The card is topmost and a window of its own: it goes with the dock.
+    if (hide) close_card(s);
     ShowWindow(s.hwnd, hide ? SW_HIDE : SW_SHOWNOACTIVATE);
     if (!hide) s.surface.forget();
 }
 
 namespace {
 
+static_assert(EVENT_SYSTEM_FOREGROUND == win_event::system_foreground &&
+              EVENT_OBJECT_DESTROY == win_event::object_destroy &&
+              EVENT_OBJECT_SHOW == win_event::object_show &&
+              EVENT_OBJECT_HIDE == win_event::object_hide &&
+              EVENT_OBJECT_LOCATIONCHANGE == win_event::object_location_change &&
+              OBJID_WINDOW == win_event::object_window && CHILDID_SELF == win_event::child_self);
+
 // The one watch of the process: the dock it tells, whether a check is already on its way, the
-// foreground hook and the hook on the foreground program's windows.
+// foreground hook and the hooks on the foreground program's windows, one per range.
 struct Watch {
     HWND dock = nullptr;
     bool check_posted = false;
     bool check_missed = false;  // a check came while the state was in use
     HWINEVENTHOOK foreground = nullptr;
-    HWINEVENTHOOK program = nullptr;
+    std::array<HWINEVENTHOOK, std::size(program_event_ranges)> program{};
     DWORD program_id = 0;
 };
 Watch watch;
 
+void unhook_program() {
+    for (HWINEVENTHOOK& hook : watch.program) {
+        if (hook) syscalls().unhook_win_event(hook);
+        hook = nullptr;
+    }
+}
+
 void CALLBACK on_win_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                            DWORD);
 
-// The program's windows are watched for the events that can end or start its covering: moved or
-// resized (minimising moves it too), shown, hidden or destroyed. The dock's own windows are not:
-// they never cover it, and each of its paints would tell of a move.
+// The program's windows are watched for the events that can end or start its covering (the
+// core's ranges). The dock's own windows are not: they never cover it, and each of its paints
+// would tell of a move.
 void watch_program_of(HWND window) {
     DWORD id = 0;
     GetWindowThreadProcessId(window, &id);
     if (id == GetCurrentProcessId()) id = 0;
-    if (id == watch.program_id && watch.program) return;
-    if (watch.program) UnhookWinEvent(watch.program);
+    if (id == watch.program_id && watch.program[0]) return;
+    unhook_program();
     watch.program_id = id;
-    watch.program = id ? SetWinEventHook(EVENT_OBJECT_DESTROY, EVENT_OBJECT_LOCATIONCHANGE, nullptr,
-                                         on_win_event, id, 0, WINEVENT_OUTOFCONTEXT)
-                       : nullptr;
+    if (!id) return;
+    for (std::size_t i = 0; i < std::size(program_event_ranges); ++i)
+        watch.program[i] = syscalls().set_win_event_hook(
+            program_event_ranges[i].first, program_event_ranges[i].last, nullptr, on_win_event, id,
+            0, WINEVENT_OUTOFCONTEXT);
 }
 
 void CALLBACK on_win_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
@@ -195,8 +222,7 @@ void CALLBACK on_win_event(HWINEVENTHOOK, DWORD event, HWND window, LONG object,
     if (!watch.dock || object != OBJID_WINDOW || child != CHILDID_SELF || !window) return;
     if (event == EVENT_SYSTEM_FOREGROUND) {
         watch_program_of(window);
-    } else if (event != EVENT_OBJECT_DESTROY && event != EVENT_OBJECT_SHOW &&
-               event != EVENT_OBJECT_HIDE && event != EVENT_OBJECT_LOCATIONCHANGE) {
+    } else if (!program_event_counts(event, object, child)) {
         return;
     } else if (GetAncestor(window, GA_ROOT) != window) {
         return;  // a child window: its top-level window's own events tell what matters
@@ -225,16 +251,17 @@ void ask_again_for_fullscreen_check(HWND dock) {
 
 FullscreenWatch::FullscreenWatch(HWND dock) {
     watch.dock = dock;
-    watch.foreground = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
-                                       on_win_event, 0, 0, WINEVENT_OUTOFCONTEXT);
+    watch.foreground =
+        syscalls().set_win_event_hook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                      on_win_event, 0, 0, WINEVENT_OUTOFCONTEXT);
     if (HWND foreground = GetForegroundWindow()) watch_program_of(foreground);
     PostMessageW(dock, MSG_FULLSCREEN_CHECK, 0, 0);
     watch.check_posted = true;
 }
 
 FullscreenWatch::~FullscreenWatch() {
-    if (watch.program) UnhookWinEvent(watch.program);
-    if (watch.foreground) UnhookWinEvent(watch.foreground);
+    unhook_program();
+    if (watch.foreground) syscalls().unhook_win_event(watch.foreground);
     watch = Watch{};
 }
 

@@ -5,6 +5,7 @@
 #include <shellscalingapi.h>
 
 #include "core/prompt.hpp"
+#include "dock/mailbox.hpp"
 #include "dock/system_library.hpp"
 #include "win/win32.hpp"
 
@@ -22,23 +23,23 @@ static_assert(prompt_id::connect == IDOK && prompt_id::cancel == IDCANCEL);
 static_assert(COLOR_BTNFACE + 1 == 16 && DEFAULT_GUI_FONT == 17);
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
-// The prompt's answer, one per user-interface thread: written once by the window procedure, read
-// and reset when the prompt ends.
+// The prompt's answer, one per call: the window holds its call's slot, so that a prompt opened
+// while another is open (or after one ended) never takes that one's answer.
 struct PromptSlot {
     enum class State { pending, cancelled, text };
     State state = State::pending;
     SecretText text;
 };
 
-PromptSlot& prompt_slot() {
-    thread_local PromptSlot slot;
-    return slot;
+PromptSlot* slot_of(HWND prompt) {
+    return reinterpret_cast<PromptSlot*>(GetWindowLongPtrW(prompt, GWLP_USERDATA));
 }
 
-void answer(PromptSlot::State state, SecretText text = {}) {
-    PromptSlot& slot = prompt_slot();
-    slot.text = std::move(text);
-    slot.state = state;
+void answer(HWND prompt, PromptSlot::State state, SecretText text = {}) {
+    PromptSlot* slot = slot_of(prompt);
+    if (!slot || slot->state != PromptSlot::State::pending) return;
+    slot->text = std::move(text);
+    slot->state = state;
 }
 
 // Reads the box into a secret buffer and empties it, so the passphrase does not stay in the
@@ -54,24 +55,30 @@ SecretText take_passphrase(HWND box) {
 
 LRESULT CALLBACK prompt_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
+        case WM_NCCREATE:
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(
+                                  reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams));
+            break;
         case WM_CLOSE:
-            answer(PromptSlot::State::cancelled);
+            answer(hwnd, PromptSlot::State::cancelled);
             DestroyWindow(hwnd);
             return 0;
         case WM_DESTROY:
-            // Destroyed from elsewhere (with its owner, say): the prompt still ends.
-            if (prompt_slot().state == PromptSlot::State::pending)
-                answer(PromptSlot::State::cancelled);
+            // Destroyed from elsewhere (with its owner, say): the prompt still ends. A pending
+            // slot only: an answer given stays.
+            answer(hwnd, PromptSlot::State::cancelled);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             return 0;
         case WM_COMMAND:
             switch (LOWORD(wparam)) {
                 case prompt_id::connect:
-                    answer(PromptSlot::State::text,
+                    answer(hwnd, PromptSlot::State::text,
                            take_passphrase(GetDlgItem(hwnd, prompt_id::passphrase)));
                     DestroyWindow(hwnd);
                     return 0;
                 case prompt_id::cancel:
-                    answer(PromptSlot::State::cancelled);
+                    answer(hwnd, PromptSlot::State::cancelled);
                     DestroyWindow(hwnd);
                     return 0;
                 case prompt_id::show: {
@@ -178,23 +185,27 @@ std::optional<SecretText> prompt_wifi_password(HWND owner, std::string_view netw
     // Outlives the prompt's controls, which are gone before this function returns.
     const UniqueFont font = message_font(dpi);
 
-    HWND prompt = CreateWindowExW(
-        WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, wide(prompt_class_name).c_str(),
-        wide(prompt_title).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, r.left, r.top,
-        r.right - r.left, r.bottom - r.top, owner, nullptr, instance, nullptr);
+    PromptSlot slot;
+    HWND prompt =
+        CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, wide(prompt_class_name).c_str(),
+                        wide(prompt_title).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, r.left,
+                        r.top, r.right - r.left, r.bottom - r.top, owner, nullptr, instance, &slot);
     if (!prompt) return std::nullopt;
     create_controls(prompt, instance, dpi,
                     font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)),
                     network_name);
 
-    answer(PromptSlot::State::pending);
-    EnableWindow(owner, FALSE);
+    // One of the dock's modal loops, whoever calls it: no quick menu opens inside it.
+    const ModalLoop loop(owner);
+    // Left disabled at the end when it was disabled before: by a prompt still open around this
+    // one, say.
+    const bool owner_was_disabled = EnableWindow(owner, FALSE) != FALSE;
     ShowWindow(prompt, SW_SHOW);
     SetForegroundWindow(prompt);
     SetFocus(GetDlgItem(prompt, prompt_id::passphrase));
 
     std::optional<int> quit;
-    while (prompt_slot().state == PromptSlot::State::pending) {
+    while (slot.state == PromptSlot::State::pending) {
         MSG msg;
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
@@ -207,15 +218,13 @@ std::optional<SecretText> prompt_wifi_password(HWND owner, std::string_view netw
             DispatchMessageW(&msg);
         }
     }
-    EnableWindow(owner, TRUE);
+    if (!owner_was_disabled) EnableWindow(owner, TRUE);
     if (IsWindow(prompt)) DestroyWindow(prompt);
     // The quit belongs to the loop that called us: it must end too.
     if (quit) PostQuitMessage(*quit);
 
-    PromptSlot& slot = prompt_slot();
     std::optional<SecretText> result;
     if (slot.state == PromptSlot::State::text) result = std::move(slot.text);
-    answer(PromptSlot::State::pending);
     return result;
 }
 

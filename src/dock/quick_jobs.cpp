@@ -206,6 +206,14 @@ bool end_job(const WorkerResult& result) {
 }  // namespace
 
 void show_quick_menu(HWND hwnd, DockButton menu) {
+    // One of the dock's menus, its prompt or a box is open (this request came through its loop):
+    // that one comes to the front, and no second one opens inside it. A menu that is open is in
+    // front already.
+    if (modal_loop_runs()) {
+        HWND open = GetLastActivePopup(hwnd);
+        if (open && open != hwnd) SetForegroundWindow(open);
+        return;
+    }
     show_menu(hwnd, menu, nullptr);
 }
 

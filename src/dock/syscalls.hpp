@@ -1,9 +1,9 @@
 // The system calls of the dock's shell that can fail in ways the system rarely shows (no thread,
 // no bitmap section, no font, no tray icon, no registry write), whose answers Wine cannot be made
 // to give (the user busy, presenting or in quiet time; high contrast on), or that a test counts
-// (the drive pass's volume-name look-up), called through one table so that the Wine tests can put
-// versions of their own in its place. The table holds the real functions unless a test replaced
-// one; the program never does.
+// (the drive pass's volume-name look-up, the window-event hooks), called through one table so that
+// the Wine tests can put versions of their own in its place. The table holds the real functions
+// unless a test replaced one; the program never does.
 #pragma once
 
 #include <windows.h>
@@ -27,6 +27,10 @@ struct Syscalls {
     decltype(&::GetVolumeNameForVolumeMountPointW) volume_name_for_mount_point =
         ::GetVolumeNameForVolumeMountPointW;
     decltype(&::SystemParametersInfoW) system_parameters_info = ::SystemParametersInfoW;
+    // The window-event hooks of the full-screen watch: Wine delivers no such event, so a test
+    // sees what the dock asks for and calls the handlers itself.
+    decltype(&::SetWinEventHook) set_win_event_hook = ::SetWinEventHook;
+    decltype(&::UnhookWinEvent) unhook_win_event = ::UnhookWinEvent;
 };
 
 // The table the shell calls through. Changed on the user-interface thread only; the drive worker

@@ -57,14 +57,18 @@ bool user_accepts_notifications() {
     return state == QUNS_ACCEPTS_NOTIFICATIONS;
 }
 
-void show_notification(HWND hwnd, const Alert& alert) {
-    if (!user_accepts_notifications()) return;
+bool show_notification(HWND hwnd, const Alert& alert) {
+    if (!user_accepts_notifications()) return true;
     NOTIFYICONDATAW nid = icon_record(hwnd);
     nid.uFlags = NIF_INFO;
     wide(alert.title).copy(nid.szInfoTitle, std::size(nid.szInfoTitle) - 1);
     wide(alert.text).copy(nid.szInfo, std::size(nid.szInfo) - 1);
     nid.dwInfoFlags = NIIF_WARNING | NIIF_RESPECT_QUIET_TIME;
-    syscalls().shell_notify_icon(NIM_MODIFY, &nid);
+    if (syscalls().shell_notify_icon(NIM_MODIFY, &nid)) return true;
+    // The icon is gone (Explorer restarted and its TaskbarCreated has not come, say): added
+    // again, the notification is tried once more.
+    tray_icon(hwnd, true);
+    return syscalls().shell_notify_icon(NIM_MODIFY, &nid) != FALSE;
 }
 
 UINT taskbar_created_message() {

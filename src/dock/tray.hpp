@@ -19,9 +19,10 @@ void tray_icon(HWND hwnd, bool add);
 bool user_accepts_notifications();
 
 // A notification from the tray icon with the alert's title and text, marked as a warning, when the
-// user accepts notifications now; otherwise nothing, and nothing is kept for later. A failure (the
-// icon gone while Explorer restarts) is not reported.
-void show_notification(HWND hwnd, const Alert& alert);
+// user accepts notifications now; otherwise nothing, and nothing is kept for later. When the shell
+// refuses it (the icon gone while Explorer restarts), the icon is added again and the notification
+// tried once more; false when that fails too.
+bool show_notification(HWND hwnd, const Alert& alert);
 
 // The message Explorer broadcasts when its taskbar is made anew, registered on first use.
 UINT taskbar_created_message();

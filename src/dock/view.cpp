@@ -25,7 +25,7 @@ void refresh(DockState& s, std::uint64_t now, bool force) {
         refresh_snapshot(s.metrics, RefreshView{s.settings, s.panel_open}, now, force, *s.readers);
     if (outcome.connection_changed) s.frame_cache.reset();
     for (const Alert& alert : step_alerts(s.alerts, s.metrics, s.settings, s.panel_open, now))
-        show_notification(s.hwnd, alert);
+        if (!show_notification(s.hwnd, alert)) alert_not_shown(alert);
     record_history(*s.history, s.metrics, now);
 }
 
@@ -37,7 +37,9 @@ void paint_card(DockState& s) {
         while (index < gauges->size() && (*gauges)[index].key != card.hovered)
             ++index;
     }
-    if (!s.panel_open || !s.placement.panel_valid || !gauges || index >= gauges->size()) {
+    // Nothing shows it while the dock is hidden over a full-screen program.
+    if (!s.panel_open || s.hidden_over_fullscreen || !s.placement.panel_valid || !gauges ||
+        index >= gauges->size()) {
         hide_card(card);
         return;
     }

@@ -7,7 +7,10 @@
 #include <shellapi.h>
 #include <wlanapi.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -127,23 +130,114 @@ WifiConnectEnd connect_with_profile(const WifiClient& client, const std::wstring
                                 [](std::uint32_t ms) { Sleep(ms); }, network, password_supplied);
 }
 
+// The interface's saved profiles, in the system's order; none without a list.
+std::vector<WifiProfile> saved_profiles(const WifiClient& client) {
+    WLAN_PROFILE_INFO_LIST* list_raw = nullptr;
+    const DWORD code =
+        wlan()->profile_list(client.handle.get(), &client.interface_guid, nullptr, &list_raw);
+    const WlanMemory<WLAN_PROFILE_INFO_LIST> list(list_raw);
+    if (code != ERROR_SUCCESS || !list) return {};
+    // A count past any real list is a broken list, not one to read past its end.
+    const std::optional<std::size_t> count =
+        wifi_list_count(list.get()->dwNumberOfItems, max_wifi_profiles);
+    if (!count) return {};
+    const WLAN_PROFILE_INFO* profiles = reinterpret_cast<const WLAN_PROFILE_INFO*>(
+        reinterpret_cast<const BYTE*>(list.get()) + offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo));
+    std::vector<WifiProfile> saved;
+    for (std::size_t i = 0; i < *count; ++i) {
+        std::u16string_view name = units_of(profiles[i].strProfileName, WLAN_MAX_NAME_LENGTH);
+        name = name.substr(0, name.find(u'\0'));
+        if (!name.empty())
+            saved.push_back(
+                {to_utf8(name), (profiles[i].dwFlags & wifi_profile_group_policy) != 0});
+    }
+    return saved;
+}
+
+// The names of the interface's saved profiles, of every kind.
+std::vector<std::string> profile_names(const WifiClient& client) {
+    std::vector<std::string> names;
+    for (WifiProfile& profile : saved_profiles(client))
+        names.push_back(std::move(profile.name));
+    return names;
+}
+
+// The profiles that running attempts wrote and that have not connected yet, with the interface
+// each was written to: a worker is not joined, so a dock that ends meanwhile deletes them itself,
+// or Windows would keep joining with a key that may be mistyped.
+struct UnfinishedProfiles {
+    std::mutex lock;
+    std::vector<std::pair<std::wstring, GUID>> profiles;
+};
+
+UnfinishedProfiles& unfinished_profiles() {
+    static UnfinishedProfiles unfinished;
+    return unfinished;
+}
+
+// Holds a profile in the list of unfinished ones for an attempt's life; an empty name holds none.
+class UnfinishedProfile {
+public:
+    UnfinishedProfile(std::wstring name, const GUID& interface_guid) : name_(std::move(name)) {
+        if (name_.empty()) return;
+        const std::lock_guard<std::mutex> locked(unfinished_profiles().lock);
+        unfinished_profiles().profiles.emplace_back(name_, interface_guid);
+    }
+    ~UnfinishedProfile() {
+        if (name_.empty()) return;
+        UnfinishedProfiles& unfinished = unfinished_profiles();
+        const std::lock_guard<std::mutex> locked(unfinished.lock);
+        const auto found = std::find_if(unfinished.profiles.begin(), unfinished.profiles.end(),
+                                        [&](const auto& p) { return p.first == name_; });
+        if (found != unfinished.profiles.end()) unfinished.profiles.erase(found);
+    }
+    UnfinishedProfile(const UnfinishedProfile&) = delete;
+    UnfinishedProfile& operator=(const UnfinishedProfile&) = delete;
+
+private:
+    std::wstring name_;
+};
+
+DWORD WINAPI delete_profiles(void* parameter) {
+    const std::unique_ptr<std::vector<std::pair<std::wstring, GUID>>> profiles(
+        static_cast<std::vector<std::pair<std::wstring, GUID>>*>(parameter));
+    const std::optional<WifiClient> client = open_wifi_client();
+    if (!client) return 0;
+    for (const auto& [name, interface_guid] : *profiles)
+        wlan()->delete_profile(client->handle.get(), &interface_guid, name.c_str(), nullptr);
+    return 0;
+}
+
+// A profile name that was free when the list was read may be taken by the time the profile is
+// stored (another program, another attempt): the next free name is tried, a few times at most.
+constexpr int profile_name_tries = 4;
+
 WifiConnectEnd join(const WifiNetwork& network, const SecretText* password) {
     std::optional<WifiClient> client = open_wifi_client();
     if (!client) return failed(std::string(wifi_error_text(WifiListError::no_adapter)));
-    WifiConnectPlan plan = plan_wifi_connect(network, password);
+    // The profiles there before the attempt: none of them is written over or deleted.
+    std::vector<std::string> taken =
+        network.profile ? std::vector<std::string>() : profile_names(*client);
+    WifiConnectPlan plan = plan_wifi_connect(network, password, taken);
     if (plan.failure) return failed(std::move(*plan.failure));
 
-    const std::wstring profile = wide(plan.profile_name);
     const bool writes_profile = plan.profile_xml.has_value();
-    if (writes_profile) {
+    for (int attempt = 1; writes_profile; ++attempt) {
         const SecretUnits xml = secret_utf16(plan.profile_xml->view());
         plan.profile_xml.reset();
         DWORD reason = 0;
         const DWORD code = wlan()->set_profile(
             client->handle.get(), &client->interface_guid, WLAN_PROFILE_USER,
-            reinterpret_cast<const wchar_t*>(xml.c_str()), nullptr, TRUE, nullptr, &reason);
-        if (code != ERROR_SUCCESS) return failed(profile_refused_text(code, reason));
+            reinterpret_cast<const wchar_t*>(xml.c_str()), nullptr, FALSE, nullptr, &reason);
+        if (code == ERROR_SUCCESS) break;
+        if (code != ERROR_ALREADY_EXISTS || attempt == profile_name_tries)
+            return failed(profile_refused_text(code, reason));
+        taken.push_back(plan.profile_name);
+        plan = plan_wifi_connect(network, password, taken);
     }
+    const std::wstring profile = wide(plan.profile_name);
+    const UnfinishedProfile unfinished(writes_profile ? profile : std::wstring(),
+                                       client->interface_guid);
 
     WifiConnectEnd end = connect_with_profile(*client, profile, network, password != nullptr);
     // A profile written for this attempt goes again when the attempt fails: Windows would
@@ -204,27 +298,26 @@ WifiList list_wifi_networks(bool scan) {
     return {wifi_networks(entries), WifiListError::none};
 }
 
-std::vector<std::string> list_wifi_profiles() {
+std::vector<WifiProfile> list_wifi_profiles() {
     const std::optional<WifiClient> client = open_wifi_client();
     if (!client) return {};
-    WLAN_PROFILE_INFO_LIST* list_raw = nullptr;
-    const DWORD code =
-        wlan()->profile_list(client->handle.get(), &client->interface_guid, nullptr, &list_raw);
-    const WlanMemory<WLAN_PROFILE_INFO_LIST> list(list_raw);
-    if (code != ERROR_SUCCESS || !list) return {};
-    // A count past any real list is a broken list, not one to read past its end.
-    const std::optional<std::size_t> count =
-        wifi_list_count(list.get()->dwNumberOfItems, max_wifi_profiles);
-    if (!count) return {};
-    const WLAN_PROFILE_INFO* profiles = reinterpret_cast<const WLAN_PROFILE_INFO*>(
-        reinterpret_cast<const BYTE*>(list.get()) + offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo));
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < *count; ++i) {
-        std::u16string_view name = units_of(profiles[i].strProfileName, WLAN_MAX_NAME_LENGTH);
-        name = name.substr(0, name.find(u'\0'));
-        if (!name.empty()) names.push_back(to_utf8(name));
+    return saved_profiles(*client);
+}
+
+void forget_unfinished_profiles() {
+    auto profiles = std::make_unique<std::vector<std::pair<std::wstring, GUID>>>();
+    {
+        UnfinishedProfiles& unfinished = unfinished_profiles();
+        const std::lock_guard<std::mutex> locked(unfinished.lock);
+        *profiles = unfinished.profiles;
     }
-    return names;
+    if (profiles->empty()) return;
+    // On a thread of its own, so that a WLAN service that does not answer holds the end of the
+    // session no longer than the wait; the thread owns its list.
+    UniqueHandle thread(CreateThread(nullptr, 0, delete_profiles, profiles.get(), 0, nullptr));
+    if (!thread) return;
+    profiles.release();
+    WaitForSingleObject(thread.get(), unfinished_profiles_wait_ms);
 }
 
 bool wifi_network_connected() {
@@ -285,8 +378,8 @@ bool forget_confirmed(HWND window, const std::string& name) {
 }  // namespace
 
 WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, MenuAnchor anchor) {
-    const std::vector<std::string> profiles =
-        list.error == WifiListError::none ? list_wifi_profiles() : std::vector<std::string>();
+    const std::vector<WifiProfile> profiles =
+        list.error == WifiListError::none ? list_wifi_profiles() : std::vector<WifiProfile>();
     UniqueMenu menu = build_quick_menu(wifi_menu(list, after_scan, profiles));
     if (!menu) return {};
     const WifiChoice choice =
@@ -318,7 +411,7 @@ WifiJob choose_wifi_job(HWND window, const WifiList& list, bool after_scan, Menu
             return {WifiJob::Kind::forget, network, std::nullopt};
         }
         case WifiChoice::Action::forget_profile: {
-            const std::string& profile = profiles[choice.network];
+            const std::string& profile = profiles[choice.network].name;
             if (!forget_confirmed(window, profile)) return {};
             WifiNetwork network;
             network.profile = profile;

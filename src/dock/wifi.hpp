@@ -32,9 +32,9 @@ std::optional<WifiClient> open_wifi_client();
 // for first and the calling thread waits four seconds for it.
 WifiList list_wifi_networks(bool scan);
 
-// The names of the interface's saved profiles, in the system's order; none when there is no
-// adapter or no list.
-std::vector<std::string> list_wifi_profiles();
+// The interface's saved profiles, in the system's order; none when there is no adapter or no
+// list.
+std::vector<WifiProfile> list_wifi_profiles();
 
 // Whether the interface is connected, from its state alone: for the refresh's connection flags.
 // It names no network, so it needs none of the location consent the network list needs.
@@ -44,6 +44,12 @@ bool wifi_network_connected();
 // one, and deleting that profile again when the attempt fails), waits for the connection and
 // posts the one result to the window.
 void connect_wifi(const WifiNetwork& network, const SecretText* password, HWND window);
+
+// Deletes the profiles that attempts still running wrote (none has connected yet), for a dock
+// that ends: on a thread of its own, waited for at most unfinished_profiles_wait_ms, so that a
+// shutdown is held no longer.
+inline constexpr DWORD unfinished_profiles_wait_ms = 1000;
+void forget_unfinished_profiles();
 
 // The disconnect worker's body: asks Windows to leave the interface's network and posts the one
 // result to the window.

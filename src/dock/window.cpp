@@ -33,6 +33,7 @@
 #include "dock/settings_file.hpp"
 #include "dock/tray.hpp"
 #include "dock/view.hpp"
+#include "dock/wifi.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
@@ -51,8 +52,44 @@ void register_dock_class(HINSTANCE instance) {
 
 namespace {
 
+// A session's end or a resume that came while the state was held (a sent message reaching a
+// handler that holds it): its work is done as soon as the state is given back.
+struct HeldWork {
+    bool end_session = false;
+    bool resume = false;
+};
+
+HeldWork& held_work() {
+    thread_local HeldWork work;
+    return work;
+}
+
+// The session ends: Windows may end the process as soon as WM_ENDSESSION returns, so the settings
+// are saved and the window is destroyed at once, as on a close (its WM_DESTROY removes the tray
+// icon and ends the message loop).
+void end_session(DockState& s) {
+    save_settings(s.settings);
+    DestroyWindow(s.hwnd);
+}
+
+// Back from sleep: the samplers start afresh and the refresh timer runs again.
+void resume(DockState& s) {
+    reset_samplers(s.metrics, *s.readers);
+    set_refresh_timer(s.hwnd, s.panel_open);
+}
+
+void do_held_work() {
+    HeldWork& work = held_work();
+    if (!work.end_session && !work.resume) return;
+    SlotUse<DockState> use(state_slot());
+    if (!use) return;
+    if (std::exchange(work.resume, false)) resume(*use);
+    if (std::exchange(work.end_session, false)) end_session(*use);
+}
+
 // Records left in a mailbox while the state was held are asked for again once it is free.
 void ask_for_waiting_records(HWND hwnd) {
+    do_held_work();
     if (!worker_results().empty()) PostMessageW(hwnd, MSG_WORKER_RESULT, 0, 0);
     if (!drive_reports().empty()) PostMessageW(hwnd, MSG_DRIVE_REPORT, 0, 0);
     ask_again_for_fullscreen_check(hwnd);
@@ -117,7 +154,10 @@ bool takes_point(DockState& s, Call& c) {
     return true;
 }
 
+// The dock ends (Exit, a close, the session's end): a Wi-Fi attempt still running leaves no
+// profile behind.
 bool on_destroy(Call& c) {
+    forget_unfinished_profiles();
     tray_icon(c.hwnd, false);
     forget_access();
     PostQuitMessage(0);
@@ -263,24 +303,32 @@ bool on_cancel_mode(DockState& s, Call&) {
     return false;  // the default releases the capture
 }
 
-bool on_power(DockState& s, Call& c) {
+bool on_power(Call& c) {
     if (c.wparam == PBT_APMSUSPEND) {
-        KillTimer(s.hwnd, TIMER_REFRESH);
+        held_work().resume = false;
+        KillTimer(c.hwnd, TIMER_REFRESH);
     } else if (c.wparam == PBT_APMRESUMEAUTOMATIC) {
-        reset_samplers(s.metrics, *s.readers);
-        set_refresh_timer(s.hwnd, s.panel_open);
+        if (SlotUse<DockState> use{state_slot()}) {
+            resume(*use);
+        } else {
+            held_work().resume = true;
+        }
     }
     return true;
 }
 
-// The session ends (wParam TRUE): Windows may end the process as soon as this returns, so the
-// settings are saved here and the window is destroyed at once, as on a close (its WM_DESTROY
-// removes the tray icon and ends the message loop). A session end that was called off (FALSE)
-// changes nothing.
-bool on_end_session(DockState& s, Call& c) {
-    if (!c.wparam) return true;
-    save_settings(s.settings);
-    DestroyWindow(s.hwnd);
+// The session ends (wParam TRUE), now or, when the state is held, as soon as it is given back. A
+// session end that was called off (FALSE) changes nothing.
+bool on_end_session(Call& c) {
+    if (!c.wparam) {
+        held_work().end_session = false;
+        return true;
+    }
+    if (SlotUse<DockState> use{state_slot()}) {
+        end_session(*use);
+    } else {
+        held_work().end_session = true;
+    }
     return true;
 }
 
@@ -395,6 +443,7 @@ void install_dock(std::unique_ptr<DockState> state) {
 
 void destroy_dock(std::unique_ptr<DockState> state) {
     state_slot().freed = nullptr;
+    held_work() = HeldWork{};  // this dock's, not the next one's
     // Records that never reached this dock must not reach the next one.
     worker_results().clear();
     drive_reports().clear();

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/secret.hpp"
@@ -171,9 +172,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int high = hex_digit(hex_text[2 * i]), low = hex_digit(hex_text[2 * i + 1]);
         if (high < 0 || low < 0 || high * 16 + low != octets[i]) std::abort();
     }
-    // Both names are the profile name; the key material is the passphrase, when there is one.
-    const std::string name = brim::wifi_profile_name(network);
-    for (std::string_view path : {"/WLANProfile/name", "/WLANProfile/SSIDConfig/SSID/name"}) {
+    // The names read back to the profile's name and the SSID's; the key material is the
+    // passphrase, when there is one.
+    const std::pair<std::string_view, std::string> names[] = {
+        {"/WLANProfile/name", brim::wifi_profile_name(network)},
+        {"/WLANProfile/SSIDConfig/SSID/name", brim::wifi_ssid_name(network)}};
+    for (const auto& [path, name] : names) {
         const auto found = reader.text_of(path);
         if (found.size() > 1 || (found.empty() ? std::string() : found.front()) != name)
             std::abort();

@@ -1,6 +1,9 @@
 // The full-screen rule over the dock's monitor: which foreground windows hide the dock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/fullscreen.hpp"
 
 namespace brim {
@@ -66,6 +69,43 @@ TEST(Fullscreen, ShellClassesAreTheDesktopAndTheTaskbars) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(is_shell_class(c.name), c.shell) << c.name;
+}
+
+TEST(Fullscreen, ASummonsExemptionLastsWhileTheDockOrItsProgramIsInFront) {
+    const struct {
+        const char* name;
+        bool own, same, covers;
+        bool holds;
+    } cases[] = {
+        {"the dock's own window in front", true, false, false, true},
+        {"the program summoned over, still covering", false, true, true, true},
+        {"that program no longer covering", false, true, false, false},
+        {"another full-screen program", false, false, true, false},
+        {"another window", false, false, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(summon_exemption_holds(c.own, c.same, c.covers), c.holds) << c.name;
+}
+
+// The program's hooks ask for exactly the events the rule needs, and the handler counts exactly
+// those of a window itself: any range wider (the focus, caret and state events in between) would
+// wake the dock at about every keystroke in the program in front.
+TEST(Fullscreen, TheProgramsHooksAskForTheWindowsOwnEventsAlone) {
+    const std::uint32_t needed[] = {0x8001, 0x8002, 0x8003, 0x800B};  // destroy, show, hide, move
+    for (std::uint32_t event = 0x0001; event <= 0x8020;
+         event = event == 0x20 ? 0x8000 : event + 1) {
+        const bool asked = std::any_of(
+            std::begin(program_event_ranges), std::end(program_event_ranges),
+            [&](const WinEventRange& r) { return event >= r.first && event <= r.last; });
+        const bool wanted =
+            std::find(std::begin(needed), std::end(needed), event) != std::end(needed);
+        EXPECT_EQ(asked, wanted) << std::hex << event;
+        EXPECT_EQ(program_event_counts(event, 0, 0), wanted) << std::hex << event;
+        EXPECT_FALSE(program_event_counts(event, -4, 0)) << "the caret's object";
+        EXPECT_FALSE(program_event_counts(event, 0, 3)) << "a child element";
+    }
+    EXPECT_FALSE(program_event_counts(win_event::system_foreground, 0, 0))
+        << "the foreground has a hook of its own";
 }
 
 }  // namespace

@@ -415,7 +415,7 @@ TEST(WifiMenu, SavedProfilesOfNoShownNetworkCanBeForgotten) {
     using A = WifiChoice::Action;
     const WifiList list{{network("Home", 88, true, "Home"), network("Flat", 52)}};
     // Home's profile is listed with its network; the others are out of range.
-    const std::vector<std::string> profiles{"Away", "Home", "Hotel & <Spa>"};
+    const std::vector<WifiProfile> profiles{{"Away"}, {"Home"}, {"Hotel & <Spa>"}};
     const std::vector<QuickMenuItem> items = wifi_menu(list, false, profiles);
     const std::vector<QuickMenuItem> tail(items.end() - 8, items.end());
     EXPECT_EQ(tail, (std::vector<QuickMenuItem>{text("Disconnect", 4), submenu("Forget a network"),
@@ -429,15 +429,40 @@ TEST(WifiMenu, SavedProfilesOfNoShownNetworkCanBeForgotten) {
     EXPECT_EQ(wifi_choice(list, 300), WifiChoice{}) << "no profile list";
 
     // Only saved profiles up to the menu's length are listed and can be chosen.
-    std::vector<std::string> many;
+    std::vector<WifiProfile> many;
     for (int i = 0; i < 16; ++i)
-        many.push_back("p" + std::to_string(i));
+        many.push_back({"p" + std::to_string(i)});
     std::size_t listed = 0;
     for (const QuickMenuItem& item : wifi_menu(list, false, many))
         listed += item.id >= 300 ? 1 : 0;
     EXPECT_EQ(listed, 15u);
     EXPECT_EQ(wifi_choice(list, 314, many), (WifiChoice{A::forget_profile, 14}));
     EXPECT_EQ(wifi_choice(list, 315, many), WifiChoice{});
+}
+
+// Windows refuses to delete a group-policy profile: Forget offers none, neither with its
+// network nor after the networks, and the places after the networks go to profiles it offers.
+TEST(WifiMenu, GroupPolicyProfilesAreNotOfferedToForget) {
+    using A = WifiChoice::Action;
+    const WifiList list{{network("Corp", 88, true, "Corp"), network("Home", 60, false, "Home")}};
+    const std::vector<WifiProfile> profiles{{"Corp", true}, {"Home"}, {"Guest", true}, {"Away"}};
+    const std::vector<QuickMenuItem> items = wifi_menu(list, false, profiles);
+    const std::vector<QuickMenuItem> tail(items.end() - 7, items.end());
+    EXPECT_EQ(tail, (std::vector<QuickMenuItem>{text("Disconnect", 4), submenu("Forget a network"),
+                                                text("Home", 201), text("Away", 303), submenu_end,
+                                                separator, text("Windows network list\u2026", 1)}));
+    EXPECT_EQ(wifi_choice(list, 200, profiles), WifiChoice{}) << "Corp's policy profile";
+    EXPECT_EQ(wifi_choice(list, 201, profiles), (WifiChoice{A::forget, 1}));
+    EXPECT_EQ(wifi_choice(list, 302, profiles), WifiChoice{}) << "Guest's policy profile";
+    EXPECT_EQ(wifi_choice(list, 303, profiles), (WifiChoice{A::forget_profile, 3}));
+    // Without the profile list the shown networks' profiles are offered as before.
+    EXPECT_EQ(wifi_choice(list, 200), (WifiChoice{A::forget, 0}));
+
+    // Policy profiles take none of the places after the networks.
+    std::vector<WifiProfile> many{{"policy", true}};
+    for (int i = 0; i < 15; ++i)
+        many.push_back({"p" + std::to_string(i)});
+    EXPECT_EQ(wifi_choice(list, 315, many), (WifiChoice{A::forget_profile, 15}));
 }
 
 TEST(WifiMenu, LeavingAndForgettingTexts) {
@@ -487,7 +512,7 @@ TEST(WifiProfile, EscapingHexAndCharacterCounts) {
         EXPECT_EQ(scalar_count(c.text), c.count) << c.text;
 }
 
-TEST(WifiProfile, AProfileNameCarriesOnlyWhatXmlCan) {
+TEST(WifiProfile, TheSsidElementCarriesOnlyWhatXmlCan) {
     using namespace std::string_literals;
     const struct {
         std::string ssid, name;
@@ -500,17 +525,87 @@ TEST(WifiProfile, AProfileNameCarriesOnlyWhatXmlCan) {
     };
     for (const auto& n : names) {
         WifiNetwork net = network(n.ssid);
-        EXPECT_EQ(wifi_profile_name(net), n.name) << n.ssid;
+        EXPECT_EQ(wifi_ssid_name(net), n.name) << n.ssid;
     }
     const WifiNetwork nul = network(" a\0b "s);
     const SecretText password("password");
     const WifiConnectPlan plan = plan_wifi_connect(nul, &password);
-    EXPECT_EQ(plan.profile_name, " a\uFFFDb ");
+    EXPECT_EQ(plan.profile_name, " a\uFFFDb  (2061006220)");
     ASSERT_TRUE(plan.profile_xml);
-    EXPECT_NE(
-        plan.profile_xml->view().find("<name> a\uFFFDb </name><SSIDConfig><SSID><hex>2061006220"
-                                      "</hex><name> a\uFFFDb </name>"),
-        std::string_view::npos);
+    EXPECT_NE(plan.profile_xml->view().find("<name> a\uFFFDb  (2061006220)</name><SSIDConfig><SSID>"
+                                            "<hex>2061006220</hex><name> a\uFFFDb </name>"),
+              std::string_view::npos);
+}
+
+// A network as the list builds it from these octets.
+WifiNetwork from_octets(const std::string& bytes) {
+    WifiNetwork n = network("");
+    n.ssid_bytes = octets(bytes);
+    n.ssid = wifi_display_name(n.ssid_bytes);
+    return n;
+}
+
+TEST(WifiProfile, AProfileNameBelongsToOneSsidAlone) {
+    using namespace std::string_literals;
+    const struct {
+        std::string octets, name;
+    } names[] = {
+        {"Home", "Home"},
+        {"Caf\xC3\xA9 \"5G\"", "Caf\u00E9 \"5G\""},
+        {"\U0001F600", "\U0001F600"},
+        {"Caf\xE9", "Caf\uFFFD (436166E9)"},              // Latin-1, not UTF-8
+        {"Caf\xEF\xBF\xBD", "Caf\uFFFD (436166EFBFBD)"},  // the replacement character itself
+        {"Home\0"s, "Home\uFFFD (486F6D6500)"},           // shown as "Home"
+        {"tab\there", "tab\uFFFDhere (7461620968657265)"},
+        {"del\x7F", "del\uFFFD (64656C7F)"},
+        {"c1\xC2\x85", "c1\uFFFD (6331C285)"},  // U+0085, a control character
+        {"\xEF\xBF\xBE", "\uFFFD (EFBFBE)"},    // U+FFFE, which XML cannot carry
+    };
+    std::vector<std::string> seen;
+    for (const auto& n : names) {
+        const WifiNetwork net = from_octets(n.octets);
+        EXPECT_EQ(wifi_profile_name(net), n.name) << n.octets;
+        seen.push_back(wifi_profile_name(net));
+    }
+    // Networks the menu shows with the same text still get names of their own.
+    for (const auto& [a, b] : {std::pair{"Caf\xE9"s, "Caf\xEF\xBF\xBD"s},
+                               {"Caf\xE9"s, "Caf\xE8"s},
+                               {"Home"s, "Home\0"s}}) {
+        EXPECT_EQ(from_octets(a).ssid, from_octets(b).ssid);
+        EXPECT_NE(wifi_profile_name(from_octets(a)), wifi_profile_name(from_octets(b)));
+    }
+}
+
+TEST(WifiProfile, ANewProfileNeverTakesTheNameOfOneThereBefore) {
+    const struct {
+        const char* base;
+        std::vector<std::string> taken;
+        std::string name;
+    } cases[] = {
+        {"Home", {}, "Home"},
+        {"Home", {"Office", "home"}, "Home"},
+        {"Home", {"Home"}, "Home 2"},
+        {"Home", {"Home 2", "Home"}, "Home 3"},
+        {"Home", {"Home", "Home 3"}, "Home 2"},
+        {"Home 2", {"Home 2"}, "Home 2 2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unused_profile_name(c.base, c.taken), c.name) << c.base;
+
+    // The plan writes its profile under the free name, and names the SSID as it is.
+    const WifiNetwork flat = network("Flat 3", 50);
+    const SecretText password("password");
+    const std::vector<std::string> taken{"Flat 3"};
+    const WifiConnectPlan plan = plan_wifi_connect(flat, &password, taken);
+    EXPECT_EQ(plan.profile_name, "Flat 3 2");
+    ASSERT_TRUE(plan.profile_xml);
+    EXPECT_NE(plan.profile_xml->view().find("<name>Flat 3 2</name><SSIDConfig><SSID><hex>"
+                                            "466C61742033</hex><name>Flat 3</name>"),
+              std::string_view::npos);
+    // A network with its profile attached joins with that one, whatever else is saved.
+    const WifiNetwork saved = network("Flat 3", 50, false, "Flat 3");
+    EXPECT_EQ(plan_wifi_connect(saved, &password, taken).profile_name, "Flat 3");
+    EXPECT_FALSE(plan_wifi_connect(saved, &password, taken).profile_xml);
 }
 
 constexpr char profile_head[] =
@@ -534,13 +629,13 @@ TEST(WifiProfile, TheOneLineProfileText) {
                   "&apos;e</keyMaterial></sharedKey></security></MSM></WLANProfile>");
 
     // 64 hexadecimal digits are the raw key: the same block, another key type.
-    const WifiNetwork loft = network("Loft", 60, false, std::nullopt, dot11::auth_wpa3_sae, 4);
+    const WifiNetwork loft = network("Loft", 60, false, std::nullopt, dot11::auth_rsna_psk, 4);
     const std::string raw_key = "9F86d081884C7d659A2FEAA0c55AD015a3bf4f1b2b0b822cd15d6c15b0f00a08";
     EXPECT_EQ(wifi_profile_xml(loft, *wifi_security(loft.auth, loft.cipher), raw_key).view(),
               std::string(profile_head) +
                   "Loft</name><SSIDConfig><SSID><hex>4C6F6674</hex><name>Loft</name></SSID>"
                   "</SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto"
-                  "</connectionMode><MSM><security><authEncryption><authentication>WPA3SAE"
+                  "</connectionMode><MSM><security><authEncryption><authentication>WPA2PSK"
                   "</authentication><encryption>AES</encryption><useOneX>false</useOneX>"
                   "</authEncryption><sharedKey><keyType>networkKey</keyType><protected>false"
                   "</protected><keyMaterial>9F86d081884C7d659A2FEAA0c55AD015a3bf4f1b2b0b822cd15d6c"
@@ -575,7 +670,13 @@ TEST(WifiProfile, WhatAConnectionDoesBeforeItConnects) {
     const std::string hex_65(65, 'a');
     const std::string accent_after_63_hex = std::string(63, 'a') + "\u00E9";  // 64 characters
     const std::string accent_after_62_hex = std::string(62, 'a') + "\u00E9";  // 63 in 64 bytes
+    const std::string printable = " !\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}~";
+    const std::string tab_inside = "pass\tword";
+    const std::string del_inside = "pass\x7Fword";
+    const std::string umlauts = "K\u00E4se und Br\u00F6tchen";
     const WifiNetwork flat = network("Flat", 50);
+    const WifiNetwork wpa = network("Loft", 50, false, std::nullopt, dot11::auth_wpa_psk, 2);
+    const WifiNetwork sae = network("Loft", 50, false, std::nullopt, dot11::auth_wpa3_sae, 4);
     const WifiNetwork enterprise_saved =
         network("Campus", 50, false, "Campus profile", dot11::auth_wpa3_enterprise, 4);
     const WifiNetwork enterprise =
@@ -583,6 +684,9 @@ TEST(WifiProfile, WhatAConnectionDoesBeforeItConnects) {
     const WifiNetwork cafe =
         network("Cafe", 50, false, std::nullopt, dot11::auth_open, dot11::cipher_none);
     const char* length_text = "Wi-Fi passwords are 8 to 63 characters.";
+    const char* ascii_text =
+        "Wi-Fi passwords can hold only unaccented letters, digits, spaces and the symbols of an "
+        "English keyboard (ASCII 32 to 126).";
     constexpr std::string_view phrase = "passPhrase";
     constexpr std::string_view raw = "networkKey";
     const struct {
@@ -623,9 +727,22 @@ TEST(WifiProfile, WhatAConnectionDoesBeforeItConnects) {
         {"64 with one '`'", flat, backtick_in_key, length_text, "", false, {}},
         {"65 hexadecimal digits", flat, hex_65, length_text, "", false, {}},
         {"63 digits and an accent", flat, accent_after_63_hex, length_text, "", false, {}},
-        {"62 digits and an accent: 63 characters in 64 bytes", flat, accent_after_62_hex,
-         std::nullopt, "Flat", true, phrase},
-        {"8 accented letters (16 bytes)", flat, accented, std::nullopt, "Flat", true, phrase},
+        {"62 digits and an accent: 63 characters in 64 bytes",
+         flat,
+         accent_after_62_hex,
+         ascii_text,
+         "",
+         false,
+         {}},
+        {"8 accented letters (16 bytes)", flat, accented, ascii_text, "", false, {}},
+        {"umlauts", flat, umlauts, ascii_text, "", false, {}},
+        {"a tab", flat, tab_inside, ascii_text, "", false, {}},
+        {"a delete", flat, del_inside, ascii_text, "", false, {}},
+        {"every kind of printable ASCII", flat, printable, std::nullopt, "Flat", true, phrase},
+        {"a raw key for WPA-PSK", wpa, lower_key, std::nullopt, "Loft", true, raw},
+        {"64 hexadecimal digits are a passphrase for WPA3-SAE", sae, lower_key, std::nullopt,
+         "Loft", true, phrase},
+        {"an accent for WPA3-SAE", sae, accented, ascii_text, "", false, {}},
         {"an empty password", flat, "", length_text, "", false, {}},
         {"no password at all", flat, std::nullopt, length_text, "", false, {}},
         {"an open network needs none", cafe, std::nullopt, std::nullopt, "Cafe", true, {}},
@@ -645,8 +762,8 @@ TEST(WifiProfile, WhatAConnectionDoesBeforeItConnects) {
             EXPECT_EQ(xml.find("sharedKey"), std::string_view::npos);
         } else {
             EXPECT_NE(xml.find("<sharedKey><keyType>" + std::string(c.key_type) +
-                               "</keyType><protected>false</protected><keyMaterial>" + *c.password +
-                               "</keyMaterial></sharedKey>"),
+                               "</keyType><protected>false</protected><keyMaterial>" +
+                               xml_escape(*c.password) + "</keyMaterial></sharedKey>"),
                       std::string_view::npos);
         }
     }

@@ -19,7 +19,6 @@
 #include "dock/syscalls.hpp"
 #include "dock/view.hpp"
 #include "support/allocations.hpp"
-#include "support/failing_syscalls.hpp"
 #include "support/files.hpp"
 #include "support/localdock.hpp"
 #include "support/menus.hpp"
@@ -48,16 +47,40 @@ struct Shown {
     DWORD info_flags = 0;
 };
 
-// Records every modification of the tray icon the dock asks for.
-struct ShellCalls {
-    Replaced<&Syscalls::shell_notify_icon> shell{never_fails};
-    std::vector<Shown> shown;
-    ShellCalls() {
-        shell.watch([this](DWORD message, PNOTIFYICONDATAW nid) {
-            if (message == NIM_MODIFY && nid)
-                shown.push_back({nid->uFlags, nid->szInfoTitle, nid->szInfo, nid->dwInfoFlags});
-        });
+// The shell's tray icon calls answered in turn from a script (TRUE once it runs out, as a shell
+// with the icon in place answers), each call's message and each notification recorded, for the
+// life of this object.
+class ScriptedShell {
+public:
+    explicit ScriptedShell(std::vector<BOOL> answers = {}) {
+        answers_ = std::move(answers);
+        messages.clear();
+        shown.clear();
+        syscalls().shell_notify_icon = &answer;
     }
+    ~ScriptedShell() { syscalls().shell_notify_icon = Syscalls{}.shell_notify_icon; }
+    ScriptedShell(const ScriptedShell&) = delete;
+    ScriptedShell& operator=(const ScriptedShell&) = delete;
+    static inline std::vector<DWORD> messages;
+    static inline std::vector<Shown> shown;  // every modification, refused or not
+
+private:
+    static BOOL WINAPI answer(DWORD message, PNOTIFYICONDATAW nid) {
+        messages.push_back(message);
+        if (message == NIM_MODIFY && nid)
+            shown.push_back({nid->uFlags, nid->szInfoTitle, nid->szInfo, nid->dwInfoFlags});
+        if (answers_.empty()) return TRUE;
+        const BOOL a = answers_.front();
+        answers_.erase(answers_.begin());
+        return a;
+    }
+    static inline std::vector<BOOL> answers_;
+};
+
+// Records every modification of the tray icon the dock asks for, each taken.
+struct ShellCalls {
+    ScriptedShell shell;
+    std::vector<Shown>& shown = ScriptedShell::shown;
 };
 
 // The user's notification state as the shell would report it, for the life of this object.
@@ -119,6 +142,45 @@ TEST(Notifications, AGaugeCriticalForAMinuteIsShownFromTheTrayIconOnce) {
 
     refresh_at(dock, {t + 62000, t + 80000, t + 100000});
     EXPECT_EQ(calls.shown.size(), 1u) << "once for the episode";
+}
+
+// A notification refused because the icon is gone: the icon is added again and the notification
+// tried once more; refused again, the episode is not over, and the next refresh tries again
+// instead of keeping the gauge silent for five minutes.
+TEST(Notifications, ANotificationTheShellRefusesAddsTheIconAgainAndIsNotLost) {
+    const struct {
+        const char* name;
+        std::vector<BOOL> answers;
+        std::vector<DWORD> at_the_minute, next_refresh;
+    } cases[] = {
+        {"shown after the icon is added again",
+         {FALSE, TRUE, TRUE},
+         {NIM_MODIFY, NIM_ADD, NIM_MODIFY},
+         {}},
+        {"refused twice, shown at the next refresh",
+         {FALSE, TRUE, FALSE},
+         {NIM_MODIFY, NIM_ADD, NIM_MODIFY},
+         {NIM_MODIFY}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalDock dock(pinned_at(900, 500), L"alerts-refused");
+        ASSERT_NE(dock.hwnd, nullptr);
+        HotReaders hot;
+        dock.state().readers = &hot.readers;
+        const NotificationState accepts(QUNS_ACCEPTS_NOTIFICATIONS, S_OK);
+        const std::uint64_t t = 1000000;
+        refresh_at(dock, {t, t + 30000});
+        const ScriptedShell shell(c.answers);
+        refresh_at(dock, {t + 60000});
+        EXPECT_EQ(ScriptedShell::messages, c.at_the_minute);
+        ScriptedShell::messages.clear();
+        refresh_at(dock, {t + 62000});
+        EXPECT_EQ(ScriptedShell::messages, c.next_refresh);
+        ScriptedShell::messages.clear();
+        refresh_at(dock, {t + 64000, t + 90000});
+        EXPECT_TRUE(ScriptedShell::messages.empty()) << "shown once for the episode";
+    }
 }
 
 TEST(Notifications, NoneIsShownOrKeptWhileTheUserIsNotToBeDisturbed) {

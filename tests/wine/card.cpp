@@ -150,19 +150,65 @@ TEST(Card, ClosesOnLeavePanelCloseDragAndMenu) {
     }
 }
 
-// A plain window of the test's that holds the foreground.
-struct ForegroundWindow {
-    HWND hwnd = nullptr;
-    ForegroundWindow() {
+// A plain visible window of the test's with that style and rectangle, brought to the front; its
+// class, of the default procedure, made on first use.
+HWND front_window(DWORD style, const RECT& r) {
+    static const wchar_t* const class_name = [] {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = DefWindowProcW;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"BrimlightCardTestForeground";
         RegisterClassExW(&wc);
-        hwnd = CreateWindowExW(0, wc.lpszClassName, L"foreground", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                               100, 100, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
-        SetForegroundWindow(hwnd);
+        return wc.lpszClassName;
+    }();
+    HWND hwnd = CreateWindowExW(0, class_name, L"foreground", style | WS_VISIBLE, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    SetForegroundWindow(hwnd);
+    return hwnd;
+}
+
+// A borderless window of the test's over the whole monitor, in front: a full-screen program.
+struct FullScreenProgram {
+    HWND hwnd = nullptr;
+    explicit FullScreenProgram(HWND dock) {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        GetMonitorInfoW(MonitorFromWindow(dock, MONITOR_DEFAULTTONEAREST), &info);
+        hwnd = front_window(WS_POPUP, info.rcMonitor);
+    }
+    ~FullScreenProgram() {
+        if (hwnd) DestroyWindow(hwnd);
+    }
+    FullScreenProgram(const FullScreenProgram&) = delete;
+    FullScreenProgram& operator=(const FullScreenProgram&) = delete;
+};
+
+// The dock hidden over a full-screen program takes its card along, and nothing paints it while
+// the dock stays hidden: neither the refresh tick nor a hover delay that ends then.
+TEST(Card, HidesWithTheDockOverAFullScreenProgram) {
+    OpenDock open;
+    const LocalDock& dock = open.dock;
+    ASSERT_NE(dock.hwnd, nullptr);
+    ASSERT_TRUE(hover_until_shown(dock, 0));
+    FullScreenProgram program(dock.hwnd);
+    ASSERT_TRUE(pump_until(card_wait_ms, [&] { return GetForegroundWindow() == program.hwnd; }));
+    SendMessageW(dock.hwnd, MSG_FULLSCREEN_CHECK, 0, 0);
+    ASSERT_FALSE(IsWindowVisible(dock.hwnd)) << "the dock hides";
+    EXPECT_FALSE(card_visible(dock));
+    SendMessageW(dock.hwnd, WM_TIMER, TIMER_REFRESH, 0);
+    EXPECT_FALSE(card_visible(dock)) << "after a refresh tick";
+    SendMessageW(dock.hwnd, WM_MOUSEMOVE, 0, on_gauge(dock.state(), 1));
+    SendMessageW(dock.hwnd, WM_TIMER, TIMER_CARD, 0);
+    EXPECT_FALSE(card_visible(dock)) << "after a hover delay";
+}
+
+// A plain window of the test's that holds the foreground.
+struct ForegroundWindow {
+    HWND hwnd = nullptr;
+    ForegroundWindow() {
+        hwnd = front_window(WS_OVERLAPPEDWINDOW, RECT{100, 100, 400, 300});
         SetFocus(hwnd);
         pump(0);
     }

@@ -570,5 +570,33 @@ TEST(DockProc, ATimerOtherThanTheRefreshGoesToTheDefaultAndSuspendStopsTheTimer)
     EXPECT_NE(dock.state().settings.x, -50000);
 }
 
+// A resume or a session's end that comes while a handler holds the state (a sent message inside
+// it) is done as soon as the state is given back: the timer runs again, the settings are saved
+// and the window ends.
+TEST(DockProc, AResumeOrSessionEndWhileTheStateIsHeldIsDoneOnceItIsFree) {
+    LocalDock dock(at(900, 500));
+    ASSERT_NE(dock.hwnd, nullptr);
+    set_refresh_timer(dock.hwnd, false);  // as start-up does
+    {
+        SlotUse<DockState> held(state_slot());
+        EXPECT_EQ(SendMessageW(dock.hwnd, WM_POWERBROADCAST, PBT_APMSUSPEND, 0), TRUE);
+        EXPECT_FALSE(KillTimer(dock.hwnd, TIMER_REFRESH)) << "suspend stops the timer at once";
+        EXPECT_EQ(SendMessageW(dock.hwnd, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0), TRUE);
+    }
+    EXPECT_TRUE(KillTimer(dock.hwnd, TIMER_REFRESH)) << "resumed once the state was free";
+
+    // A handle moved and not saved yet: the session's end saves it.
+    dock.state().settings.x = 777;
+    {
+        SlotUse<DockState> held(state_slot());
+        SendMessageW(dock.hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        EXPECT_TRUE(IsWindow(dock.hwnd)) << "nothing is done while it is held";
+    }
+    EXPECT_EQ(dock.saved().x, 777) << "saved once the state was free";
+    EXPECT_FALSE(IsWindow(dock.hwnd)) << "and the window ended";
+    MSG quit{};
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the loop ends too";
+}
+
 }  // namespace
 }  // namespace brim::test

@@ -53,7 +53,8 @@ std::string field(const std::string& line, const std::string& key) {
     return line.substr(start, line.find(' ', start) - start);
 }
 
-// Five networks in list order, shown connected, saved, open, password and sign-in:
+// Five networks in list order, shown connected, saved (under a profile named otherwise), open,
+// password and sign-in:
 // menu lines 1 header, 2 Home, 3 Neighbour, 4 Cafe, 5 Flat 3, 6 Office, 7 scan, 8 network list.
 const std::string five_networks =
     network_line("Flat 3", 0, 52, dot11::auth_rsna_psk, dot11::cipher_ccmp) +
@@ -61,7 +62,7 @@ const std::string five_networks =
     network_line("Home", wifi_flag_connected | wifi_flag_has_profile, 88, dot11::auth_rsna_psk,
                  dot11::cipher_ccmp, "Home") +
     network_line("Neighbour", wifi_flag_has_profile, 71, dot11::auth_rsna, dot11::cipher_ccmp,
-                 "Neighbour") +
+                 "Next door") +
     network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
 enum Line { header = 1, home, neighbour, cafe, flat, office, scan, network_list };
 
@@ -154,6 +155,15 @@ struct WifiDock : StandinDock {
     }
     std::function<bool()> call_count_reaches(std::string name, std::size_t n) const {
         return [this, name, n] { return calls(name).size() >= n; };
+    }
+
+    // Chooses a line whose network asks for a password, and answers the prompt with it (Enter).
+    bool answer_prompt(int line, std::wstring_view password) const {
+        if (!pick(line, prompt_shows())) return false;
+        HWND box = GetDlgItem(prompt(), 10);
+        type(box, password);
+        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        return true;
     }
 
     // The typed text goes to the prompt's box as characters, one UTF-16 unit each.
@@ -337,8 +347,8 @@ TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
 
     HWND box = GetDlgItem(prompt, 10);
     ASSERT_NE(box, nullptr);
-    // Markup characters, an accented letter and one outside the BMP (a surrogate pair).
-    dock.type(box, L"Tr0ub&dor<3\u00E9\U0001F600");
+    // Markup characters, which the profile carries escaped.
+    dock.type(box, L"Tr0ub&dor<3'\"x");
     // "Show password" shows the text and, ticked again, masks it again.
     HWND show = GetDlgItem(prompt, 11);
     EXPECT_EQ(SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
@@ -356,7 +366,7 @@ TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
     const auto set = dock.calls("WlanSetProfile");
     ASSERT_EQ(set.size(), 1u) << dock.log_text();
     EXPECT_EQ(field(set[0], "flags"), "2");
-    EXPECT_EQ(field(set[0], "overwrite"), "1");
+    EXPECT_EQ(field(set[0], "overwrite"), "0") << "no profile there before is written over";
     EXPECT_EQ(field(set[0], "security"), "null");
     EXPECT_EQ(field(set[0], "reason_in"), "0");
     EXPECT_EQ(field(set[0], "xml"),
@@ -366,7 +376,7 @@ TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
                   "</connectionMode><MSM><security><authEncryption><authentication>WPA2PSK"
                   "</authentication><encryption>AES</encryption><useOneX>false</useOneX>"
                   "</authEncryption><sharedKey><keyType>passPhrase</keyType><protected>false"
-                  "</protected><keyMaterial>Tr0ub&amp;dor&lt;3\u00E9\U0001F600</keyMaterial>"
+                  "</protected><keyMaterial>Tr0ub&amp;dor&lt;3&apos;&quot;x</keyMaterial>"
                   "</sharedKey></security></MSM></WLANProfile>");
     const std::string connect = dock.calls("WlanConnect").front();
     EXPECT_EQ(connect.substr(connect.find(" mode=")),
@@ -417,10 +427,7 @@ TEST(WifiDock, AFailedAttemptDeletesOnlyTheProfileItWrote) {
         WifiDock dock(c.scenario + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
         if (c.wrote) {
-            ASSERT_TRUE(dock.pick(c.line, dock.prompt_shows()));
-            HWND box = GetDlgItem(dock.prompt(), 10);
-            dock.type(box, L"mistyped key");
-            PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+            ASSERT_TRUE(dock.answer_prompt(c.line, L"mistyped key"));
         } else {
             ASSERT_TRUE(dock.pick(c.line, dock.call_count_reaches("WlanConnect", 1)));
         }
@@ -438,13 +445,80 @@ TEST(WifiDock, AFailedAttemptDeletesOnlyTheProfileItWrote) {
     }
 }
 
+// A profile of the network's name that is not attached to it (the router moved from WPA2 to
+// WPA3, or another network shows the same name) is the user's: the attempt writes its own under a
+// free name, joins with that, and on failure deletes that one alone.
+TEST(WifiDock, AJoinNeverWritesOverNorDeletesAProfileThereBefore) {
+    const struct {
+        std::string scenario;
+        bool connects;
+    } cases[] = {{"connect=87\n", false}, {"connect_after=2\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        WifiDock dock(c.scenario + "saved=Flat 3\nsaved=Flat 3 2\n" + five_networks);
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.answer_prompt(flat, L"correct horse"));
+        if (c.connects) {
+            EXPECT_TRUE(eventually(10000, [&] { return dock.ring_shows(0x22C55E); }));
+        } else {
+            const auto shown = take_message_box(dock, 10000);
+            ASSERT_TRUE(shown.has_value()) << dock.log_text();
+        }
+        settle(dock);
+        const auto set = dock.calls("WlanSetProfile");
+        ASSERT_EQ(set.size(), 1u) << dock.log_text();
+        EXPECT_EQ(field(set[0], "overwrite"), "0");
+        EXPECT_NE(set[0].find(" -> 0 "), std::string::npos) << set[0];
+        EXPECT_NE(field(set[0], "xml")
+                      .find("<name>Flat 3 3</name><SSIDConfig><SSID><hex>"
+                            "466C61742033</hex><name>Flat 3</name>"),
+                  std::string::npos)
+            << set[0];
+        const auto connect = dock.calls("WlanConnect");
+        ASSERT_EQ(connect.size(), 1u);
+        EXPECT_NE(connect[0].find(" profile=Flat 3 3 ssid="), std::string::npos) << connect[0];
+        const auto deleted = dock.calls("WlanDeleteProfile");
+        if (c.connects) {
+            EXPECT_TRUE(deleted.empty()) << dock.log_text();
+        } else {
+            ASSERT_EQ(deleted.size(), 1u) << dock.log_text();
+            EXPECT_EQ(field(deleted[0], "name"), "Flat 3 3");
+        }
+        expect_balanced(dock);
+    }
+}
+
+// A dock that ends while an attempt waits for its connection deletes the profile the attempt
+// wrote before the end returns: the worker would never get to it.
+TEST(WifiDock, AnAttemptCutShortByTheDocksEndLeavesNoProfile) {
+    const struct {
+        const char* name;
+        UINT message;
+    } endings[] = {{"close", WM_CLOSE}, {"session end", WM_ENDSESSION}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.name);
+        WifiDock dock("connect_after=-1\nsaved=Flat 3\n" + five_networks);
+        ASSERT_NE(dock.hwnd, nullptr);
+        ASSERT_TRUE(dock.answer_prompt(flat, L"correct horse"));
+        ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
+        DWORD_PTR answer = 0;
+        const WPARAM ending = e.message == WM_ENDSESSION ? TRUE : 0;
+        const LPARAM why = e.message == WM_ENDSESSION ? ENDSESSION_LOGOFF : 0;
+        ASSERT_TRUE(
+            SendMessageTimeoutW(dock.hwnd, e.message, ending, why, SMTO_NORMAL, 10000, &answer));
+        // Deleted by the time the message returned: Windows may end the process right then.
+        const auto deleted = dock.calls("WlanDeleteProfile");
+        ASSERT_EQ(deleted.size(), 1u) << dock.log_text();
+        EXPECT_EQ(field(deleted[0], "name"), "Flat 3 2");
+        EXPECT_NE(deleted[0].find("-> 0 "), std::string::npos) << deleted[0];
+        EXPECT_TRUE(dock.process.wait(10000).has_value()) << "the dock ends";
+    }
+}
+
 TEST(WifiDock, ANetworkThatNeverConnectsTurnsRedAndSaysWhy) {
     WifiDock dock("connect_after=-1\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
-    ASSERT_TRUE(dock.pick(flat, dock.prompt_shows()));
-    HWND box = GetDlgItem(dock.prompt(), 10);
-    dock.type(box, L"correct horse");
-    PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(dock.answer_prompt(flat, L"correct horse"));
     ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
     // Twenty polls a second apart, then the verdict.
     const auto box_shown = take_message_box(dock, 30000);
@@ -487,7 +561,9 @@ TEST(WifiDock, ASavedNetworkConnectsWithItsProfileAndNoPrompt) {
     // Saved, and enterprise: the saved profile is used as it is.
     ASSERT_TRUE(dock.pick(neighbour, dock.call_count_reaches("WlanConnect", 1)));
     EXPECT_EQ(dock.prompt(), nullptr);
-    EXPECT_EQ(field(dock.calls("WlanConnect").front(), "profile"), "Neighbour");
+    // By the profile's name, which is not the network's.
+    EXPECT_NE(dock.calls("WlanConnect").front().find(" profile=Next door ssid="), std::string::npos)
+        << dock.calls("WlanConnect").front();
     EXPECT_TRUE(dock.calls("WlanSetProfile").empty());
     EXPECT_TRUE(eventually(8000, [&] { return dock.ring_shows(0x22C55E); })) << "green flash";
     EXPECT_FALSE(take_message_box(dock, 1000).has_value());
@@ -543,20 +619,24 @@ TEST(WifiDock, AMarkupNameAndASixtyFourCharacterKey) {
     const struct {
         std::wstring key;
         bool raw;
-    } cases[] = {{raw_key, true}, {std::wstring(63, L'0') + L"g", false}};
+        std::wstring refusal;
+    } cases[] = {
+        {raw_key, true, {}},
+        {std::wstring(63, L'0') + L"g", false, L"Wi-Fi passwords are 8 to 63 characters."},
+        {L"K\u00E4se und Br\u00F6tchen", false,
+         L"Wi-Fi passwords can hold only unaccented letters, digits, spaces and the symbols of an "
+         L"English keyboard (ASCII 32 to 126)."},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.raw ? "raw key" : "not hexadecimal");
+        SCOPED_TRACE(c.raw ? "raw key" : "refused");
         WifiDock dock("connect_after=1\n" +
                       network_line(ssid, 0, 60, dot11::auth_rsna_psk, dot11::cipher_ccmp));
         ASSERT_NE(dock.hwnd, nullptr);
-        ASSERT_TRUE(dock.pick(2, dock.prompt_shows()));  // after the header
-        HWND box = GetDlgItem(dock.prompt(), 10);
-        dock.type(box, c.key);
-        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(dock.answer_prompt(2, c.key));  // after the header
         if (!c.raw) {
             const auto shown = take_message_box(dock, 10000);
             ASSERT_TRUE(shown.has_value());
-            EXPECT_EQ(shown->text, L"Wi-Fi passwords are 8 to 63 characters.");
+            EXPECT_EQ(shown->text, c.refusal);
             EXPECT_TRUE(dock.calls("WlanSetProfile").empty());
             EXPECT_TRUE(dock.calls("WlanConnect").empty());
             settle(dock);
@@ -897,6 +977,93 @@ TEST(WifiPrompt, ConnectTakesAtMost64UnitsAndEmptiesTheBox) {
     EXPECT_EQ(run.answer->view(), std::string(64, 'a'));
     ASSERT_TRUE(run.box_at_end.has_value()) << "the prompt was destroyed";
     EXPECT_EQ(*run.box_at_end, L"") << "the box is emptied as soon as it is read";
+}
+
+// The prompt whose label names the network, among those shown now.
+HWND prompt_for(std::wstring_view network) {
+    for (HWND prompt : windows_of_class(L"QuorrelDockPrompt")) {
+        wchar_t text[128] = {};
+        GetWindowTextW(FindWindowExW(prompt, nullptr, L"Static", nullptr), text, 128);
+        if (IsWindowVisible(prompt) &&
+            std::wstring_view(text) == L"Password for \u201C" + std::wstring(network) + L"\u201D")
+            return prompt;
+    }
+    return nullptr;
+}
+
+std::optional<SecretText> inner_answer;
+std::atomic<bool> inner_done{false};
+
+void CALLBACK open_inner_prompt(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    inner_answer = prompt_wifi_password(nullptr, "Inner");
+    inner_done = true;
+}
+
+// A prompt opened from inside another's loop (a timer of the thread here) keeps its own answer:
+// the outer one answered first is not the inner one's, and the outer call still ends with its own
+// once the inner one is answered.
+TEST(WifiPrompt, APromptInsideAnotherKeepsItsOwnAnswer) {
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");
+    ASSERT_NE(dock.hwnd, nullptr);
+    inner_answer.reset();
+    inner_done = false;
+    std::atomic<bool> outer_done{false};
+    bool both_shown = false, inner_stayed = false;
+    const DWORD ui_thread = GetCurrentThreadId();
+    std::thread helper([&] {
+        both_shown = eventually(5000, [] { return prompt_for(L"Outer") && prompt_for(L"Inner"); });
+        if (both_shown) {
+            type_now(GetDlgItem(prompt_for(L"Outer"), 10), L"outer password");
+            press(prompt_for(L"Outer"), IDOK);
+            eventually(3000, [] { return prompt_for(L"Outer") == nullptr; });
+            inner_stayed = prompt_for(L"Inner") != nullptr && !inner_done;
+            if (HWND inner = prompt_for(L"Inner")) {
+                type_now(GetDlgItem(inner, 10), L"inner password");
+                press(inner, IDOK);
+            }
+        }
+        // A loop left waiting on a window that is gone is ended, so that the test ends.
+        if (!eventually(5000, [&] { return outer_done.load(); }))
+            PostThreadMessageW(ui_thread, WM_QUIT, 0, 0);
+    });
+    SetTimer(nullptr, 0, 10, open_inner_prompt);
+    const std::optional<SecretText> outer = prompt_wifi_password(dock.hwnd, "Outer");
+    outer_done = true;
+    helper.join();
+    MSG quit{};
+    const bool quit_left = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    EXPECT_FALSE(quit_left) << "the outer loop ended by itself";
+    ASSERT_TRUE(both_shown);
+    EXPECT_TRUE(inner_stayed) << "the outer answer did not end the inner prompt";
+    EXPECT_TRUE(inner_done);
+    ASSERT_TRUE(inner_answer.has_value());
+    EXPECT_EQ(inner_answer->view(), "inner password");
+    ASSERT_TRUE(outer.has_value());
+    EXPECT_EQ(outer->view(), "outer password");
+    EXPECT_TRUE(IsWindowEnabled(dock.hwnd));
+}
+
+// While the prompt is open, a request for a quick menu (the tray's "Wi-Fi networks…", a button)
+// opens no menu inside it: the prompt stays the one open.
+TEST(WifiPrompt, AQuickMenuAskedForWhileThePromptIsOpenOpensNoSecondOne) {
+    LocalDock dock(pinned_at(900, 500), L"wifi-local");
+    ASSERT_NE(dock.hwnd, nullptr);
+    bool menu_opened = true, prompt_stayed = false;
+    const PromptRun run = run_prompt(dock.hwnd, "Flat 3", [&](HWND prompt) {
+        PostMessageW(dock.hwnd, MSG_WIFI_MENU, 0, 0);
+        PostMessageW(dock.hwnd, MSG_BLUETOOTH_MENU, 0, 0);
+        menu_opened = eventually(2000, [] {
+            const auto menus = windows_of_class(L"#32768");
+            return std::any_of(menus.begin(), menus.end(), IsWindowVisible);
+        });
+        if (menu_opened) PostMessageW(dock.hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        prompt_stayed = IsWindow(prompt) && IsWindowVisible(prompt);
+        press(prompt, IDCANCEL);
+    });
+    EXPECT_FALSE(menu_opened);
+    EXPECT_TRUE(prompt_stayed);
+    EXPECT_FALSE(run.answer.has_value());
 }
 
 }  // namespace

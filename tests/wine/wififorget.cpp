@@ -24,15 +24,18 @@ namespace {
 constexpr DWORD start_wait_ms = 10000;
 constexpr std::uint32_t blue = 0x3B82F6, red = 0xEF4444, green = 0x22C55E;
 
-// Home is connected and saved, "A&B <x>" saved (a name with markup), Cafe open; menu lines:
+// Home is connected and saved, "A&B <x>" saved (a name with markup) under a profile named
+// otherwise, as Windows names a profile made elsewhere; Cafe open; menu lines:
 // 1 header, 2 Home, 3 A&B <x>, 4 Cafe, 5 scan, 6 Disconnect, 7 Forget a network, 8 network list.
 // The submenu: Home, then A&B <x>.
 const std::string markup_name = "A&B <x>";
-const std::string networks = network_line("Home", wifi_flag_connected | wifi_flag_has_profile, 88,
-                                          dot11::auth_rsna_psk, dot11::cipher_ccmp, "Home") +
-                             network_line(markup_name, wifi_flag_has_profile, 70,
-                                          dot11::auth_rsna_psk, dot11::cipher_ccmp, markup_name) +
-                             network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
+const std::string markup_profile = "A&B <x> (upstairs)";
+const std::string networks =
+    network_line("Home", wifi_flag_connected | wifi_flag_has_profile, 88, dot11::auth_rsna_psk,
+                 dot11::cipher_ccmp, "Home") +
+    network_line(markup_name, wifi_flag_has_profile, 70, dot11::auth_rsna_psk, dot11::cipher_ccmp,
+                 markup_profile) +
+    network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
 enum Line { header = 1, home, markup, cafe, scan, disconnect, forget };
 
 // The interface the stand-in lists first, as its log writes it.
@@ -243,6 +246,9 @@ TEST(WifiLeave, ForgettingANetworkAsksFirstThenDeletesItsProfile) {
         {"", IDCANCEL, L""},
         {"delete_profile=5\n", IDOK, L"Windows could not forget the network (error 5)."},
         {"saved=" + away + "\n", IDOK, L"", false},
+        // A group-policy profile, which Windows will not delete, is not in the submenu: its
+        // second and last line is still A&B <x>.
+        {"policy=Corp Guest\n", IDOK, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario + (c.answer == IDOK ? "confirmed" : "cancelled"));
@@ -270,8 +276,8 @@ TEST(WifiLeave, ForgettingANetworkAsksFirstThenDeletesItsProfile) {
         EXPECT_EQ(log_field(deletes[0], "interface"), first_interface);
         const std::size_t name_at = deletes[0].find(" name=");
         ASSERT_NE(name_at, std::string::npos);
-        EXPECT_EQ(deletes[0].substr(name_at + 6), c.in_range ? markup_name : away)
-            << "the exact profile name";
+        EXPECT_EQ(deletes[0].substr(name_at + 6), c.in_range ? markup_profile : away)
+            << "the exact profile name, not the network's";
         EXPECT_NE(deletes[0].find("-> " + std::string(c.failure.empty() ? "0" : "5")),
                   std::string::npos);
         if (!c.failure.empty()) {

@@ -22,15 +22,20 @@
 //                        WlanSetProfile or named by a network line, else ERROR_NOT_FOUND)
 //   disconnect=CODE      WlanDisconnect's answer
 //   profiles=CODE        WlanGetProfileList's answer; it lists the network lines' profiles, the
-//                        stored ones and each saved=NAME (a profile of no network in range)
+//                        stored ones, each saved=NAME (a profile of no network in range) and each
+//                        policy=NAME (a group-policy profile of no network in range, listed with
+//                        WLAN_PROFILE_GROUP_POLICY; WlanDeleteProfile refuses it with
+//                        ERROR_ACCESS_DENIED)
 //   connect_after=N      list calls after a successful WlanConnect before its network shows as
 //                        connected (default 1); -1: never
 //   network=SSIDHEX|FLAGS|QUALITY|AUTH|CIPHER|BSS|PROFILE   one list entry; PROFILE is UTF-8 and
 //                        runs to the end of the line
-// A profile stored with WlanSetProfile is listed from then on with the network of its name, until
-// WlanDeleteProfile deletes it; a network line's profile that WlanDeleteProfile deleted is listed
-// no more. After a successful WlanDisconnect no network is connected until the next WlanConnect.
-// Log (path in BRIM_WLAN_LOG): each line written whole with one append.
+// WlanSetProfile without overwrite refuses a name that WlanGetProfileList would list
+// (ERROR_ALREADY_EXISTS). A profile stored with WlanSetProfile is listed from then on with the
+// network whose octets its <hex> element holds, until WlanDeleteProfile deletes it; a network
+// line's profile that WlanDeleteProfile deleted is listed no more. After a successful
+// WlanDisconnect no network is connected until the next WlanConnect. Log (path in BRIM_WLAN_LOG):
+// each line written whole with one append.
 #include <windows.h>
 #include <wlanapi.h>
 
@@ -100,7 +105,7 @@ struct Scenario {
     DWORD interfaces = 1;
     DWORD open = 0, enumerate = 0, list = 0, set_profile = 0, set_profile_reason = 0, connect = 0;
     DWORD query = 0, disconnect = 0, profiles = 0;
-    std::vector<std::string> saved;
+    std::vector<std::string> saved, policy;
     std::optional<DWORD> interface_state;
     std::optional<DWORD> list_after_connect;
     std::optional<DWORD> items, items_after_connect;
@@ -135,6 +140,7 @@ Scenario read_scenario() {
         if (key == "disconnect") s.disconnect = number(value);
         if (key == "profiles") s.profiles = number(value);
         if (key == "saved") s.saved.push_back(value);
+        if (key == "policy") s.policy.push_back(value);
         if (key == "connect_after") s.connect_after = std::strtol(value.c_str(), nullptr, 0);
         if (key == "network") {
             const auto f = standin::split(value, '|', 7);
@@ -162,10 +168,10 @@ struct State {
     std::set<std::uintptr_t> open_handles;
     int next_memory = 1;
     std::map<void*, int> memory;
-    std::set<std::string> stored_profiles;   // names, UTF-8
-    std::set<std::string> deleted_profiles;  // of network lines, UTF-8
-    bool disconnected = false;               // by WlanDisconnect, since the last WlanConnect
-    std::optional<std::string> connecting;   // the profile of the last successful WlanConnect
+    std::map<std::string, std::vector<std::uint8_t>> stored_profiles;  // name (UTF-8): octets
+    std::set<std::string> deleted_profiles;                            // of network lines, UTF-8
+    bool disconnected = false;              // by WlanDisconnect, since the last WlanConnect
+    std::optional<std::string> connecting;  // the profile of the last successful WlanConnect
     long lists_since_connect = 0;
 };
 
@@ -246,9 +252,13 @@ Listed listed(const Network& n, bool joined_now) {
         out.flags &= ~2u;
     }
     if (state().disconnected) out.flags &= ~1u;
-    if (out.profile.empty() && state().stored_profiles.count(ssid_text(n))) {
-        out.profile = ssid_text(n);
-        out.flags |= 2;
+    if (out.profile.empty()) {
+        for (const auto& [name, octets] : state().stored_profiles) {
+            if (octets != n.ssid) continue;
+            out.profile = name;
+            out.flags |= 2;
+            break;
+        }
     }
     if (joined_now) {
         const bool target =
@@ -256,6 +266,46 @@ Listed listed(const Network& n, bool joined_now) {
         out.flags = target ? (out.flags | 1) : (out.flags & ~1u);
     }
     return out;
+}
+
+// WLAN_PROFILE_GROUP_POLICY, which MinGW's headers lack.
+constexpr DWORD profile_group_policy = 1;
+
+// The octets of a profile's <hex> element.
+std::vector<std::uint8_t> profile_octets(const std::string& xml) {
+    const std::size_t start = xml.find("<hex>");
+    const std::size_t end = xml.find("</hex>");
+    std::vector<std::uint8_t> octets;
+    if (start == std::string::npos || end == std::string::npos || end < start) return octets;
+    for (std::size_t i = start + 5; i + 1 < end; i += 2)
+        octets.push_back(static_cast<std::uint8_t>(std::stoul(xml.substr(i, 2), nullptr, 16)));
+    return octets;
+}
+
+// The profiles WlanGetProfileList lists now, in its order, with their flags.
+std::vector<std::pair<std::string, DWORD>> profiles_now(const Scenario& s) {
+    std::vector<std::pair<std::string, DWORD>> profiles;
+    const auto add = [&](const std::string& name, DWORD flags) {
+        if (!name.empty() && !state().deleted_profiles.count(name) &&
+            std::none_of(profiles.begin(), profiles.end(),
+                         [&](const auto& p) { return p.first == name; }))
+            profiles.emplace_back(name, flags);
+    };
+    for (const Network& n : s.networks)
+        add(n.profile, 0);
+    for (const auto& stored : state().stored_profiles)
+        add(stored.first, 0);
+    for (const std::string& name : s.saved)
+        add(name, 0);
+    for (const std::string& name : s.policy)
+        add(name, profile_group_policy);
+    return profiles;
+}
+
+bool profile_exists(const Scenario& s, const std::string& name) {
+    const auto profiles = profiles_now(s);
+    return std::any_of(profiles.begin(), profiles.end(),
+                       [&](const auto& p) { return p.first == name; });
 }
 
 }  // namespace
@@ -433,8 +483,10 @@ DWORD WINAPI WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DW
                             WINBOOL bOverwrite, PVOID pReserved, DWORD* pdwReasonCode) {
     const Scenario s = read_scenario();
     Locked locked;
-    const DWORD code = known(hClientHandle) ? s.set_profile : ERROR_INVALID_HANDLE;
     std::string xml = utf8(strProfileXml);
+    DWORD code = known(hClientHandle) ? s.set_profile : ERROR_INVALID_HANDLE;
+    if (code == ERROR_SUCCESS && !bOverwrite && profile_exists(s, profile_name(xml)))
+        code = ERROR_ALREADY_EXISTS;
     std::string line =
         "WlanSetProfile handle=" + handle_name(hClientHandle) +
         " interface=" + guid_text(pInterfaceGuid) + " flags=" + std::to_string(dwFlags) +
@@ -442,7 +494,10 @@ DWORD WINAPI WlanSetProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid, DW
         " overwrite=" + std::to_string(bOverwrite) + " reserved=" + pointer(pReserved) +
         " reason_in=" + (pdwReasonCode ? std::to_string(*pdwReasonCode) : std::string("null"));
     if (pdwReasonCode) *pdwReasonCode = code == ERROR_SUCCESS ? 0 : s.set_profile_reason;
-    if (code == ERROR_SUCCESS) state().stored_profiles.insert(profile_name(xml));
+    if (code == ERROR_SUCCESS) {
+        state().stored_profiles[profile_name(xml)] = profile_octets(xml);
+        state().deleted_profiles.erase(profile_name(xml));
+    }
     std::string whole;
     whole.reserve(line.size() + xml.size() + 32);  // never moves, so no copy is left behind
     whole.append(line).append(" -> ").append(std::to_string(code)).append(" xml=").append(xml);
@@ -497,25 +552,16 @@ DWORD WINAPI WlanGetProfileList(HANDLE hClientHandle, const GUID* pInterfaceGuid
                        " interface=" + guid_text(pInterfaceGuid) +
                        " reserved=" + pointer(pReserved) + " -> " + std::to_string(code);
     if (code == ERROR_SUCCESS) {
-        std::vector<std::string> names;
-        const auto add = [&](const std::string& name) {
-            if (!name.empty() && !state().deleted_profiles.count(name) &&
-                std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        };
-        for (const Network& n : s.networks)
-            add(n.profile);
-        for (const std::string& name : state().stored_profiles)
-            add(name);
-        for (const std::string& name : s.saved)
-            add(name);
+        const auto names = profiles_now(s);
         std::string memory;
         auto* list = static_cast<WLAN_PROFILE_INFO_LIST*>(
             allocate(offsetof(WLAN_PROFILE_INFO_LIST, ProfileInfo) +
                          std::max<std::size_t>(names.size(), 1) * sizeof(WLAN_PROFILE_INFO),
                      memory));
-        for (std::size_t i = 0; i < names.size(); ++i)
-            utf16(names[i]).copy(list->ProfileInfo[i].strProfileName, 255);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            utf16(names[i].first).copy(list->ProfileInfo[i].strProfileName, 255);
+            list->ProfileInfo[i].dwFlags = names[i].second;
+        }
         list->dwNumberOfItems = static_cast<DWORD>(names.size());
         *ppProfileList = list;
         line += " list=" + memory + " items=" + std::to_string(names.size());
@@ -535,8 +581,10 @@ DWORD WINAPI WlanDeleteProfile(HANDLE hClientHandle, const GUID* pInterfaceGuid,
         (std::any_of(s.networks.begin(), s.networks.end(),
                      [&](const Network& n) { return !n.profile.empty() && n.profile == name; }) ||
          std::find(s.saved.begin(), s.saved.end(), name) != s.saved.end());
-    DWORD code =
-        s.delete_profile.value_or(stored || listed_profile ? ERROR_SUCCESS : ERROR_NOT_FOUND);
+    const bool policy = std::find(s.policy.begin(), s.policy.end(), name) != s.policy.end();
+    DWORD code = s.delete_profile.value_or(policy                     ? ERROR_ACCESS_DENIED
+                                           : stored || listed_profile ? ERROR_SUCCESS
+                                                                      : ERROR_NOT_FOUND);
     if (!known(hClientHandle)) code = ERROR_INVALID_HANDLE;
     if (code == ERROR_SUCCESS) {
         state().stored_profiles.erase(name);
