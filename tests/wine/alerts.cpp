@@ -144,9 +144,10 @@ TEST(Notifications, AGaugeCriticalForAMinuteIsShownFromTheTrayIconOnce) {
     EXPECT_EQ(calls.shown.size(), 1u) << "once for the episode";
 }
 
-// A notification refused because the icon is gone: the icon is added again and the notification
-// tried once more; refused again, the episode is not over, and the next refresh tries again
-// instead of keeping the gauge silent for five minutes.
+// A notification refused because the icon is gone: the icon is added again (with the version
+// whose callback the keyboard's selection needs) and the notification tried once more; refused
+// again, the episode is not over, and the next refresh tries again instead of keeping the gauge
+// silent for five minutes.
 TEST(Notifications, ANotificationTheShellRefusesAddsTheIconAgainAndIsNotLost) {
     const struct {
         const char* name;
@@ -154,12 +155,12 @@ TEST(Notifications, ANotificationTheShellRefusesAddsTheIconAgainAndIsNotLost) {
         std::vector<DWORD> at_the_minute, next_refresh;
     } cases[] = {
         {"shown after the icon is added again",
-         {FALSE, TRUE, TRUE},
-         {NIM_MODIFY, NIM_ADD, NIM_MODIFY},
+         {FALSE, TRUE, TRUE, TRUE},
+         {NIM_MODIFY, NIM_ADD, NIM_SETVERSION, NIM_MODIFY},
          {}},
         {"refused twice, shown at the next refresh",
-         {FALSE, TRUE, FALSE},
-         {NIM_MODIFY, NIM_ADD, NIM_MODIFY},
+         {FALSE, TRUE, TRUE, FALSE},
+         {NIM_MODIFY, NIM_ADD, NIM_SETVERSION, NIM_MODIFY},
          {NIM_MODIFY}},
     };
     for (const auto& c : cases) {
