@@ -8,7 +8,7 @@
 
 #include "core/catalogue.hpp"
 #include "core/counters.hpp"
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 #include "core/drives.hpp"
 #include "core/number.hpp"
 #include "core/samplers.hpp"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 
 namespace brim {
 

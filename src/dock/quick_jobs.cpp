@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 #include "core/menu.hpp"
 #include "core/refresh.hpp"
 #include "core/worker.hpp"

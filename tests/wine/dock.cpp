@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 #include "png/png.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"

@@ -1,5 +1,5 @@
 // The dock's decisions about the mouse, the timer and its context menu.
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 
 #include <algorithm>
 #include <cstdlib>
