@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/context_menu.hpp"
 #include "core/interaction.hpp"
 #include "png/png.hpp"
 #include "core/layout.hpp"

@@ -3,7 +3,7 @@
 // a summon shows it; in process, which windows hide the dock and the menu item that turns it off.
 #include <gtest/gtest.h>
 
-#include "core/interaction.hpp"
+#include "core/context_menu.hpp"
 #include "core/messages.hpp"
 #include "dock/context_menu.hpp"
 #include "dock/panel.hpp"
