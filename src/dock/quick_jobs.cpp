@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/interaction.hpp"
-#include "core/menu.hpp"
+#include "core/quick_menu.hpp"
 #include "core/refresh.hpp"
 #include "core/worker.hpp"
 #include "dock/dock_state.hpp"
