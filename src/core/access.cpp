@@ -1,12 +1,12 @@
-// The accessible elements of the dock, their changes, the keys and the focus: plain functions over
-// the panel's layout and gauges, so that the window's glue only turns them into the system's
-// objects and events.
+// The accessible elements of the dock, their spoken names and values, their changes, the keys and
+// the focus: plain functions over the panel's layout, its gauges and their catalogue rows, so that
+// the window's glue only turns them into the system's objects and events.
 #include "core/access.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/spoken.hpp"
+#include "core/catalogue.hpp"
 
 namespace brim {
 
@@ -97,6 +97,47 @@ bool focusable(const Element& e) {
 }
 
 }  // namespace
+
+std::string spoken_name(std::string_view key, std::string_view label) {
+    const GaugeRow* row = find_gauge_row(key);
+    if (!row) return std::string(label);
+    const std::uint32_t number = gauge_key_number(*row, key);
+    if (row->spoken_of) return row->spoken_of(number, label);
+    if (!row->spoken.empty()) return std::string(row->spoken);
+    std::string name = gauge_name(*row, number, label);
+    // "CPU" and "GPU" are the labels of hardware without a known name: nothing to add.
+    if (row->label_names_hardware && !label.empty() && label != "CPU" && label != "GPU") {
+        name += ", ";
+        name += label;
+    }
+    return name;
+}
+
+std::string spoken_value(const Gauge& gauge) {
+    const std::string_view v = gauge.value_text;
+    if (v == absent_text) return "no reading";
+    if (v == waiting_text) return "waiting";
+    const GaugeRow* row = find_gauge_row(gauge.key);
+    std::string said = spelt_value(row ? row->unit : GaugeUnit::text, v);
+    if (gauge.detail_text) {
+        said += ", ";
+        said += *gauge.detail_text;
+    }
+    return said;
+}
+
+std::string_view level_word(std::uint8_t level) {
+    switch (level) {
+        case level_normal:
+            return "normal";
+        case level_warning:
+            return "warning";
+        case level_critical:
+            return "critical";
+        default:
+            return {};
+    }
+}
 
 std::string handle_description(std::span<const Gauge> counted, std::uint8_t worst_level,
                                bool panel_open) {

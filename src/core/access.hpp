@@ -70,6 +70,18 @@ struct AccessInput {
 // The handle's name.
 inline constexpr std::string_view handle_name = "Brimlight";
 
+// What a screen reader calls a gauge, by its key and the label the panel shows: its catalogue
+// row's whole name ("CPU temperature" where the panel shows "CPU °C"), with the hardware's own
+// name after it where the label holds one ("CPU load, Ryzen 7 5800X").
+std::string spoken_name(std::string_view key, std::string_view label);
+
+// The value as the panel shows it, with the unit written out: "52 °C", "244 KB/s",
+// "27%, 4.3/23.5 GB"; "no reading" for the absent value and "waiting" for the one still to come.
+std::string spoken_value(const Gauge& gauge);
+
+// "normal", "warning", "critical"; empty for no level yet and for a gauge without colour.
+std::string_view level_word(std::uint8_t level);
+
 // The handle's description: "all normal" below warning, else the gauges at the worst level with
 // it, "CPU temperature critical", "Memory warning, Drive C: space used warning". The closed
 // handle's colour leaves the GPU out (its readers stop with the panel), and so does this.

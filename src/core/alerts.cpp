@@ -10,8 +10,8 @@ namespace {
 
 // The value as the panel rounds it, with the unit spelt out.
 std::string value_text(std::optional<double> value, GaugeUnit unit) {
-    if (!value) return "\u2014";
-    return format_fixed(*value, 0) + (unit == GaugeUnit::degrees ? " \u00B0C" : "%");
+    if (!value) return absent_text;
+    return spelt_value(unit, gauge_value_text(unit, *value));
 }
 
 // Steps the episodes and gathers the notifications due. A gauge's key, name and value text are
@@ -105,16 +105,19 @@ std::vector<Alert> step_alerts(Alerts& alerts, const MetricsSnapshot& m, const S
                 }
                 const GaugeKey key(row, number);
                 raiser.step(alerts.episodes[place++], level, key.view(), [&] {
-                    std::string name = row.name_of ? row.name_of(m, number) : std::string(row.name);
                     const std::size_t count = gauge_count(row, m);
                     std::size_t at = 0;
                     while (at < count && gauge_number(row, m, at) != number)
                         ++at;
                     // Two calls rather than one over an optional made by a conditional, which
                     // the release build's optimiser takes for a read of an unset value.
-                    if (at == count)
-                        return Described{std::move(name), value_text(std::nullopt, row.unit)};
-                    return Described{std::move(name),
+                    if (at == count) {
+                        return Described{gauge_name(row, number, {}),
+                                         value_text(std::nullopt, row.unit)};
+                    }
+                    std::string label;
+                    gauge_label(row, m, at, label);
+                    return Described{gauge_name(row, number, label),
                                      value_text(read_gauge(row, m, at).value, row.unit)};
                 });
             }

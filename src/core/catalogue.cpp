@@ -111,8 +111,9 @@ void disk_temp_label(const MetricsSnapshot& s, std::size_t i, std::string& out) 
         out = "Drive" + format_int(s.disk_temps[i].disk) + " \u00B0C";
     }
 }
-std::string disk_temp_name(const MetricsSnapshot& s, std::uint32_t disk) {
-    if (s.disk_temps.size() == 1) return "SSD temperature";
+// The lone disk's label says "SSD", and so does its name.
+std::string disk_temp_name(std::uint32_t disk, std::string_view label) {
+    if (label.starts_with("SSD")) return "SSD temperature";
     return "Drive " + format_int(disk) + " temperature";
 }
 std::size_t disk_temp_trackers(const MetricsSnapshot& s) {
@@ -142,8 +143,11 @@ void drive_label(const MetricsSnapshot& s, std::size_t i, std::string& out) {
     out += ':';
     if (d.kind) out += " " + *d.kind;
 }
-std::string drive_name(const MetricsSnapshot&, std::uint32_t letter) {
+std::string drive_name(std::uint32_t letter, std::string_view) {
     return std::string("Drive ") + static_cast<char>(letter) + ":";
+}
+std::string drive_spoken(std::uint32_t, std::string_view label) {
+    return "Drive " + std::string(label) + " space used";
 }
 std::size_t drive_trackers(const MetricsSnapshot& s) {
     return s.drive_levels.size();
@@ -172,6 +176,7 @@ constexpr GaugeRow rows[] = {
      .unit = percent,
      .label_of = cpu_label,
      .name = "CPU load",
+     .label_names_hardware = true,
      .settings = &cpu_level_settings,
      .tracker = &MetricsSnapshot::cpu_level,
      .history = true,
@@ -182,6 +187,7 @@ constexpr GaugeRow rows[] = {
      .unit = percent,
      .label = "RAM",
      .name = "Memory use",
+     .spoken = "Memory",
      .settings = &ram_level_settings,
      .tracker = &MetricsSnapshot::ram_level,
      .history = true,
@@ -192,6 +198,7 @@ constexpr GaugeRow rows[] = {
      .unit = percent,
      .label_of = gpu_label,
      .name = "GPU load",
+     .label_names_hardware = true,
      .settings = &gpu_level_settings,
      .tracker = &MetricsSnapshot::gpu_level,
      .reads = ReadWhile::panel_open,
@@ -265,6 +272,7 @@ constexpr GaugeRow rows[] = {
      .unit = percent,
      .label_of = drive_label,
      .name_of = drive_name,
+     .spoken_of = drive_spoken,
      .settings = &drive_space_level_settings,
      .tracker_count = drive_trackers,
      .tracker_at = drive_tracker_at,
@@ -290,12 +298,14 @@ constexpr GaugeRow rows[] = {
     {.key = "net_down",
      .unit = rate,
      .label = "Net \u2193",
+     .name = "Network download",
      .history = true,
      .probe = "net_bytes_per_s",
      .read = net_down_reading},
     {.key = "net_up",
      .unit = rate,
      .label = "Net \u2191",
+     .name = "Network upload",
      .history = true,
      .probe = "net_bytes_per_s",
      .read = net_up_reading},
@@ -344,6 +354,31 @@ const GaugeRow* find_gauge_row(std::string_view key) {
         if (row.numbered == Numbered::by_letter ? rest.size() == 1 : is_number(rest)) return &row;
     }
     return nullptr;
+}
+
+std::uint32_t gauge_key_number(const GaugeRow& row, std::string_view key) {
+    const std::string_view rest = key.substr(std::min(row.key.size(), key.size()));
+    std::uint32_t number = 0;
+    if (row.numbered == Numbered::by_letter) {
+        if (!rest.empty()) number = static_cast<unsigned char>(rest.front());
+    } else if (row.numbered == Numbered::by_number) {
+        std::from_chars(rest.data(), rest.data() + rest.size(), number);
+    }
+    return number;
+}
+
+void gauge_label(const GaugeRow& row, const MetricsSnapshot& s, std::size_t position,
+                 std::string& out) {
+    if (row.label_of) {
+        row.label_of(s, position, out);
+    } else {
+        out.assign(row.label);
+    }
+}
+
+std::string gauge_name(const GaugeRow& row, std::uint32_t number, std::string_view label) {
+    if (row.name_of) return row.name_of(number, label);
+    return std::string(row.name.empty() ? label : row.name);
 }
 
 std::size_t gauge_count(const GaugeRow& row, const MetricsSnapshot& s) {
@@ -416,6 +451,35 @@ std::string gauge_value_text(GaugeUnit unit, double value) {
             break;
     }
     return {};
+}
+
+std::string spelt_value(GaugeUnit unit, std::string_view shown) {
+    std::string said(shown);
+    switch (unit) {
+        case GaugeUnit::degrees:
+            if (said.ends_with(degree)) {
+                said.resize(said.size() - std::string_view(degree).size());
+                said += " \u00B0C";
+            }
+            break;
+        case GaugeUnit::rate:
+            // "244K", "3.0M", and "0" under a kilobyte.
+            if (said.ends_with('M')) {
+                said.pop_back();
+                said += " MB/s";
+            } else {
+                if (said.ends_with('K')) said.pop_back();
+                said += " KB/s";
+            }
+            break;
+        case GaugeUnit::rpm:
+            if (!said.empty() && said.back() >= '0' && said.back() <= '9') said += " RPM";
+            break;
+        case GaugeUnit::percent:
+        case GaugeUnit::text:
+            break;
+    }
+    return said;
 }
 
 std::string fan_label(std::uint8_t tag) {

@@ -1,9 +1,10 @@
 // The gauge catalogue: one row per gauge (or per numbered family of gauges: fans, disk
 // temperatures, drive letters), in the panel's order. A row says everything the dock knows about
-// its gauge: key, label, unit, where its reading comes from in the snapshot, its level tracker,
-// whether the history records it and whether it raises notifications, and which field of the probe
-// report prints its raw reading. The panel's list, the history, the notifications and the history
-// card all walk this one table. Also the value formatting every one of them shares.
+// its gauge: key, label, whole name, unit, where its reading comes from in the snapshot, its level
+// tracker, whether the history records it and whether it raises notifications, and which field of
+// the probe report prints its raw reading. The panel's list, the history, the notifications, the
+// history card and the accessible tree all read this one table. Also the value formatting every
+// one of them shares.
 #pragma once
 
 #include <array>
@@ -61,11 +62,20 @@ struct GaugeRow {
     // The label under the value; for the rows whose label comes from the snapshot, `label_of`.
     std::string_view label;
     void (*label_of)(const MetricsSnapshot&, std::size_t position, std::string& out) = nullptr;
-    // The gauge's whole name, as a notification's title says it ("CPU temperature"), where the
-    // label is only a short word under the ring; for a family, `name_of` by the member's number.
-    // Empty for the gauges that raise no notification, which have needed no such name yet.
+    // The gauge's whole name, where the label is only a short word under the ring ("CPU
+    // temperature" under "CPU °C"): the title of its notification and what a screen reader
+    // calls it. For a family, `name_of` makes it from the member's number and label; a row with
+    // neither is called by its label ("CPU fan", "Fan 3" are words already).
     std::string_view name;
-    std::string (*name_of)(const MetricsSnapshot&, std::uint32_t number) = nullptr;
+    std::string (*name_of)(std::uint32_t number, std::string_view label) = nullptr;
+    // The label is the hardware's own name when the system gives one ("Ryzen 7 5800X"), which a
+    // screen reader says after the gauge's name; the notification leaves it out.
+    bool label_names_hardware = false;
+    // What a screen reader calls the gauge where that is not its whole name: "Memory" for
+    // "Memory use"; for a family, `spoken_of` (a drive with its kind and "space used", "Drive C:
+    // NVMe space used", for "Drive C:").
+    std::string_view spoken;
+    std::string (*spoken_of)(std::uint32_t number, std::string_view label) = nullptr;
     // The thresholds its tracker starts with; none for a neutral gauge (no colour of its own).
     const LevelTracker* settings = nullptr;
     // Where its tracker stands in the snapshot: a single gauge's member, or a family's list (how
@@ -97,6 +107,15 @@ std::span<const GaugeRow> gauge_catalogue();
 // The row a gauge key belongs to (its own row, or its family's: "fan2", "disk_C"); none for a key
 // no gauge has.
 const GaugeRow* find_gauge_row(std::string_view key);
+
+// The number a family member's key carries ("fan2": 2, "disk_C": 'C'); 0 for a single gauge.
+std::uint32_t gauge_key_number(const GaugeRow& row, std::string_view key);
+
+// The label of the gauge at a position of its row.
+void gauge_label(const GaugeRow& row, const MetricsSnapshot& snapshot, std::size_t position,
+                 std::string& out);
+// The whole name of a row's gauge with this number and label.
+std::string gauge_name(const GaugeRow& row, std::uint32_t number, std::string_view label);
 
 // How many gauges a row has in the snapshot now.
 std::size_t gauge_count(const GaugeRow& row, const MetricsSnapshot& snapshot);
@@ -136,6 +155,10 @@ std::optional<double> memory_share(const std::optional<MemoryUse>& memory);
 // "45%", "61°", "1180", "244K": a value as its gauge writes it. A text gauge has no number to
 // write and gives an empty text.
 std::string gauge_value_text(GaugeUnit unit, double value);
+
+// A value as its gauge writes it, with the unit written out for a notification or a screen reader:
+// "61°" is "61 °C", "244K" is "244 KB/s", "1180" is "1180 RPM"; shares and texts say their own.
+std::string spelt_value(GaugeUnit unit, std::string_view shown);
 
 // "7.9/16.0 GB", "310/476 GB", "1.2/1.8 TB": binary gigabytes, one decimal below 100, none up to
 // 1000, then terabytes with one decimal.

@@ -100,11 +100,7 @@ void build_gauges(const MetricsSnapshot& s, std::vector<Gauge>& gauges) {
             const GaugeReading r = read_gauge(row, s, i);
             if (!r.shown) continue;
             Gauge& g = out.next(GaugeKey(row, gauge_number(row, s, i)).view());
-            if (row.label_of) {
-                row.label_of(s, i, g.label);
-            } else {
-                g.label.assign(row.label);
-            }
+            gauge_label(row, s, i, g.label);
             write_gauge(g, row, r);
         }
     }

@@ -8,7 +8,6 @@
 
 #include "core/catalogue.hpp"
 #include "core/counters.hpp"
-#include "core/dock.hpp"
 #include "core/drives.hpp"
 #include "core/number.hpp"
 #include "core/samplers.hpp"

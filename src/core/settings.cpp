@@ -1,7 +1,9 @@
 // Reading and writing the text of dock.ini. Each line is a key, the first '=', and a value; both
 // sides are trimmed of Unicode white space, the last line of a key wins, unknown keys are ignored.
+// Also the hidden list's lookup and toggle.
 #include "core/settings.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/number.hpp"
@@ -115,6 +117,17 @@ bool hidden_contains(const Settings& s, std::string_view key) {
         if (hidden == key) return true;
     }
     return false;
+}
+
+bool toggle_hidden(Settings& settings, std::string_view key) {
+    auto& hidden = settings.hidden;
+    const auto it = std::find(hidden.begin(), hidden.end(), key);
+    if (it != hidden.end()) {
+        hidden.erase(it);
+    } else {
+        hidden.emplace_back(key);
+    }
+    return !hidden_contains(settings, key);
 }
 
 std::string_view flow_name(Flow f) {

@@ -37,6 +37,10 @@ std::string render_settings(const Settings& s);
 // Exact, case-sensitive comparison with each hidden key.
 bool hidden_contains(const Settings& s, std::string_view key);
 
+// Shows a hidden gauge (removing the first occurrence of its key) or hides a visible one
+// (appending the key). Returns true when the key is visible afterwards.
+bool toggle_hidden(Settings& settings, std::string_view key);
+
 // "vertical", "ltr" or "rtl".
 std::string_view flow_name(Flow f);
 

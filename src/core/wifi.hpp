@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/menu.hpp"
+#include "core/quick_menu.hpp"
 #include "core/secret.hpp"
 
 namespace brim {

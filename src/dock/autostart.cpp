@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/dock.hpp"
+#include "core/context_menu.hpp"
 #include "dock/syscalls.hpp"
 #include "win/win32.hpp"
 

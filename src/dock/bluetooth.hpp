@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/bluetooth.hpp"
-#include "core/menu.hpp"
+#include "core/quick_menu.hpp"
 #include "win/win32.hpp"
 
 namespace brim {

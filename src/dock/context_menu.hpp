@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/dock.hpp"
+#include "core/context_menu.hpp"
 
 namespace brim {
 

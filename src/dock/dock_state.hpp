@@ -14,7 +14,7 @@
 #include "core/alerts.hpp"
 #include "core/button.hpp"
 #include "core/contrast.hpp"
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 #include "core/frame.hpp"
 #include "core/history.hpp"
 #include "core/layout.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/access.hpp"
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 #include "core/history_card.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"

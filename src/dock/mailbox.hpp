@@ -1,6 +1,7 @@
-// The dock window's two mailboxes: worker results (MSG_WORKER_RESULT) and drive reports
-// (MSG_DRIVE_REPORT). A worker hands its record over with one call; the window procedure takes
-// records only from here, never from a message's lParam.
+// The dock window's two mailboxes, worker results (MSG_WORKER_RESULT) and drive reports
+// (MSG_DRIVE_REPORT), and the modal scope (`ModalLoop`) that holds worker results back while one of
+// the dock's menus, the prompt or a box runs its own loop. A worker hands its record over with one
+// call; the window procedure takes records only from here, never from a message's lParam.
 #pragma once
 
 #include <windows.h>

@@ -31,14 +31,11 @@ namespace {
 // pdh.dll from the system directory, and the entry points of the counter readers.
 struct PdhApi {
     SystemLibrary library{L"pdh.dll"};
-    decltype(&PdhOpenQueryW) open_query = library.entry<decltype(PdhOpenQueryW)>("PdhOpenQueryW");
-    decltype(&PdhAddEnglishCounterW) add_english_counter =
-        library.entry<decltype(PdhAddEnglishCounterW)>("PdhAddEnglishCounterW");
-    decltype(&PdhCollectQueryData) collect_query_data =
-        library.entry<decltype(PdhCollectQueryData)>("PdhCollectQueryData");
-    decltype(&PdhGetFormattedCounterArrayW) formatted_counter_array =
-        library.entry<decltype(PdhGetFormattedCounterArrayW)>("PdhGetFormattedCounterArrayW");
-    decltype(&PdhCloseQuery) close_query = library.entry<decltype(PdhCloseQuery)>("PdhCloseQuery");
+    BRIM_ENTRY_POINT(library, open_query, PdhOpenQueryW);
+    BRIM_ENTRY_POINT(library, add_english_counter, PdhAddEnglishCounterW);
+    BRIM_ENTRY_POINT(library, collect_query_data, PdhCollectQueryData);
+    BRIM_ENTRY_POINT(library, formatted_counter_array, PdhGetFormattedCounterArrayW);
+    BRIM_ENTRY_POINT(library, close_query, PdhCloseQuery);
 };
 
 // Nothing when the library or one of its entry points is missing: then no counter opens.
@@ -50,8 +47,8 @@ const PdhApi* pdh() {
 // IPHLPAPI.DLL from the system directory, and the interface table's entry points.
 struct InterfaceApi {
     SystemLibrary library{L"iphlpapi.dll"};
-    decltype(&GetIfTable2) get_if_table2 = library.entry<decltype(GetIfTable2)>("GetIfTable2");
-    decltype(&FreeMibTable) free_mib_table = library.entry<decltype(FreeMibTable)>("FreeMibTable");
+    BRIM_ENTRY_POINT(library, get_if_table2, GetIfTable2);
+    BRIM_ENTRY_POINT(library, free_mib_table, FreeMibTable);
 };
 
 // Nothing when the library or one of its entry points is missing: then there is no table.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 #include "core/fullscreen.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"

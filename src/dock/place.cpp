@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 
 namespace brim {
 namespace {

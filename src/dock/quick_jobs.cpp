@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "core/dock.hpp"
-#include "core/menu.hpp"
+#include "core/interaction.hpp"
+#include "core/quick_menu.hpp"
 #include "core/refresh.hpp"
 #include "core/worker.hpp"
 #include "dock/dock_state.hpp"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/menu.hpp"
+#include "core/quick_menu.hpp"
 #include "dock/paint.hpp"
 #include "win/win32.hpp"
 

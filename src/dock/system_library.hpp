@@ -17,7 +17,8 @@ public:
         : module_(LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
 
     // The entry point as the type the system's header declares it with (`decltype(Function)`);
-    // nothing when it is missing, and then the library is not complete.
+    // nothing when it is missing, and then the library is not complete. `BRIM_ENTRY_POINT` below
+    // asks for one by its name alone.
     template <typename Function>
     Function* entry(const char* name) {
         Function* found = module_ ? reinterpret_cast<Function*>(
@@ -36,3 +37,10 @@ private:
 };
 
 }  // namespace brim
+
+// One entry point, as a member of the record that holds its `SystemLibrary`, named once:
+// `BRIM_ENTRY_POINT(library, open_query, PdhOpenQueryW);` declares `open_query` with the type the
+// system's header gives PdhOpenQueryW and looks it up by that name. The library member stands
+// before the entry points in the record, so that it is loaded first.
+#define BRIM_ENTRY_POINT(library, member, function) \
+    decltype(&function) member = (library).entry<decltype(function)>(#function)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/menu.hpp"
+#include "core/quick_menu.hpp"
 #include "core/owned.hpp"
 #include "core/secret.hpp"
 #include "core/wifi.hpp"

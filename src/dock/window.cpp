@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "core/names.hpp"

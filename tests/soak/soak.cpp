@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/button.hpp"
-#include "core/dock.hpp"
+#include "core/interaction.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "support/files.hpp"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../wine/support/files.hpp"
+#include "../common/read_file.hpp"
 
 namespace standin {
 

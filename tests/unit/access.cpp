@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/access.hpp"
-#include "core/spoken.hpp"
 
 namespace brim {
 namespace {

@@ -1,7 +1,8 @@
 // The dock's mouse, timer and menu decisions: tables of presses, releases, moves and ticks.
 #include <gtest/gtest.h>
 
-#include "core/dock.hpp"
+#include "core/context_menu.hpp"
+#include "core/interaction.hpp"
 
 namespace brim {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/layout.hpp"
-#include "core/menu.hpp"
+#include "core/quick_menu.hpp"
 #include "core/prompt.hpp"
 #include "core/secret.hpp"
 #include "core/wifi.hpp"

@@ -17,7 +17,6 @@
 #include "core/access.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
-#include "core/spoken.hpp"
 #include "dock/access.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/paint.hpp"

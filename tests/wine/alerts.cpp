@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/alerts.hpp"
-#include "core/dock.hpp"
+#include "core/context_menu.hpp"
 #include "core/refresh.hpp"
 #include "dock/context_menu.hpp"
 #include "dock/dock_state.hpp"

@@ -10,8 +10,8 @@ add_executable(wizard_standin WIN32 ${CMAKE_SOURCE_DIR}/tests/standin/bluetooth/
 target_link_options(wizard_standin PRIVATE -municode)
 set_target_properties(wizard_standin PROPERTIES OUTPUT_NAME DevicePairingWizard
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
-# Both read and write through tests/standin/scenario.hpp, which reads files with the Wine tests'
-# reader over the program's owned handles.
+# Both read and write through tests/standin/scenario.hpp, which reads files with the tests' one
+# reader (tests/common/read_file.hpp) over the program's owned handles.
 target_include_directories(bthprops_standin PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_include_directories(wizard_standin PRIVATE ${CMAKE_SOURCE_DIR}/src)
 add_dependencies(wine_tests bthprops_standin wizard_standin)

@@ -5,7 +5,8 @@
 
 #include <functional>
 
-#include "core/dock.hpp"
+#include "core/context_menu.hpp"
+#include "core/interaction.hpp"
 #include "png/png.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"

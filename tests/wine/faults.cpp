@@ -14,7 +14,7 @@
 #include "support/allocations.hpp"
 #include "dock/bluetooth.hpp"
 #include "core/bluetooth.hpp"
-#include "core/dock.hpp"
+#include "core/context_menu.hpp"
 #include "core/gauges.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"

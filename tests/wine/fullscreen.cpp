@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/dock.hpp"
+#include "core/context_menu.hpp"
 #include "core/messages.hpp"
 #include "dock/context_menu.hpp"
 #include "dock/panel.hpp"

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "core/dock.hpp"
+#include "core/context_menu.hpp"
 #include "core/names.hpp"
 #include "support/windows.hpp"
 #include "win/win32.hpp"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/dock.hpp"
+#include "core/context_menu.hpp"
 #include "core/settings.hpp"
 #include "dock/dock_state.hpp"
 

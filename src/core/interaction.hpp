@@ -1,14 +1,13 @@
-// The dock's decisions about the mouse, the timer and its context menu, as plain functions: what a
-// point on the window hits, when a press becomes a drag, what a release does, when the open panel
-// closes by itself, where a flow change or a summon puts the handle, and the menu's items.
+// The dock's answers to the mouse, the clock and the quick jobs, as plain functions: what a point
+// on the window hits, when a press becomes a drag, what a release does, when the open panel closes
+// by itself and how often the timer ticks, which quick button shows busy, and where a flow change
+// or a summon puts the handle.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <utility>
 
 #include "core/button.hpp"
 #include "core/geometry.hpp"
@@ -99,62 +98,5 @@ HandlePosition position_for_flow(const Settings& settings, Flow new_flow, float 
 std::optional<HandlePosition> summon_position(const Settings& settings, float scale,
                                               std::int32_t cursor_x, std::int32_t cursor_y,
                                               std::span<const Monitor> monitors);
-
-// Shows a hidden gauge (removing the first occurrence of its key) or hides a visible one
-// (appending the key). Returns true when the key is visible afterwards.
-bool toggle_hidden(Settings& settings, std::string_view key);
-
-// One item of the context menu, as the shell appends it.
-struct MenuItem {
-    enum class Kind { text, separator, popup };
-    Kind kind = Kind::text;
-    std::string text;
-    std::uint32_t id = 0;
-    bool checked = false;
-    bool disabled = false;  // shown but not selectable (not greyed)
-    std::vector<MenuItem> children;
-    friend bool operator==(const MenuItem&, const MenuItem&) = default;
-};
-
-// The context menu's command ids.
-namespace command {
-inline constexpr std::uint32_t header = 0;
-inline constexpr std::uint32_t pin = 1;
-inline constexpr std::uint32_t topmost = 2;
-inline constexpr std::uint32_t autostart = 3;
-inline constexpr std::uint32_t exit = 4;
-inline constexpr std::uint32_t bluetooth = 5;
-inline constexpr std::uint32_t wifi = 6;
-inline constexpr std::uint32_t notify = 8;
-inline constexpr std::uint32_t hide_fullscreen = 9;
-inline constexpr std::uint32_t flow_column = 10;
-inline constexpr std::uint32_t flow_ltr = 11;
-inline constexpr std::uint32_t flow_rtl = 12;
-inline constexpr std::uint32_t first_gauge = 100;
-}  // namespace command
-
-// A gauge entry of the menu's "Gauges" submenu.
-struct GaugeEntry {
-    std::string key;
-    std::string text;
-    bool visible = false;
-    friend bool operator==(const GaugeEntry&, const GaugeEntry&) = default;
-};
-
-// The submenu text of a catalogue gauge: "CPU (label)", "GPU (label)", "Disk label" for the
-// drive-letter gauges, else the label itself.
-std::string gauge_menu_text(std::string_view key, std::string_view label);
-
-struct KeyLabel {
-    std::string key;
-    std::string label;
-};
-std::vector<GaugeEntry> gauge_entries(std::span<const KeyLabel> gauges, const Settings& settings);
-
-std::vector<MenuItem> context_menu(std::span<const GaugeEntry> gauges, const Settings& settings,
-                                   bool autostart_enabled);
-
-// The autostart value's data: the program's full path in double quotes, no arguments.
-std::string autostart_command(std::string_view program_path);
 
 }  // namespace brim

@@ -1,5 +1,5 @@
 // Where a quick menu opens.
-#include "core/menu.hpp"
+#include "core/quick_menu.hpp"
 
 #include "core/layout.hpp"
 #include "core/number.hpp"
