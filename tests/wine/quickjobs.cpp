@@ -312,12 +312,26 @@ TEST(QuickJobs, AScanThatEndsWhileAMenuIsOpenOpensItsMenuAfterThatMenuCloses) {
     }
 }
 
+// A hook on this thread, for the life of the object.
+class ThreadHook {
+public:
+    ThreadHook(int type, HOOKPROC proc)
+        : hook_(SetWindowsHookExW(type, proc, nullptr, GetCurrentThreadId())) {}
+    ~ThreadHook() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+    }
+    ThreadHook(const ThreadHook&) = delete;
+    ThreadHook& operator=(const ThreadHook&) = delete;
+
+private:
+    HHOOK hook_;
+};
+
 // The deactivations the dock takes on this thread, each with the window that had the foreground
 // as it was taken, seen by a hook on the thread's queue while this lives.
 struct Deactivations {
     static inline HWND dock = nullptr;
     static inline std::vector<HWND> foreground;
-    HHOOK hook = nullptr;
 
     static LRESULT CALLBACK taken(int code, WPARAM removed, LPARAM lparam) {
         const MSG* msg = reinterpret_cast<const MSG*>(lparam);
@@ -329,11 +343,8 @@ struct Deactivations {
     explicit Deactivations(HWND window) {
         dock = window;
         foreground.clear();
-        hook = SetWindowsHookExW(WH_GETMESSAGE, taken, nullptr, GetCurrentThreadId());
     }
-    ~Deactivations() { UnhookWindowsHookEx(hook); }
-    Deactivations(const Deactivations&) = delete;
-    Deactivations& operator=(const Deactivations&) = delete;
+    ThreadHook hook{WH_GETMESSAGE, taken};
 };
 
 // This process's visible window of the class; none when it shows none now.
@@ -457,7 +468,6 @@ TEST(QuickJobs, AnUnpinnedPanelStaysOpenThroughThePromptAndTheConnection) {
 // activated again after a dialog of its own closed), which a look for its window could miss.
 struct MenuOpenings {
     static inline HWND dock = nullptr;
-    static inline HHOOK hook = nullptr;
     static inline std::mutex lock;
     static inline std::vector<std::vector<std::string>> opened;  // each menu's entries
 
@@ -475,11 +485,8 @@ struct MenuOpenings {
     explicit MenuOpenings(HWND window) {
         dock = window;
         opened.clear();
-        hook = SetWindowsHookExW(WH_CALLWNDPROC, told, nullptr, GetCurrentThreadId());
     }
-    ~MenuOpenings() { UnhookWindowsHookEx(hook); }
-    MenuOpenings(const MenuOpenings&) = delete;
-    MenuOpenings& operator=(const MenuOpenings&) = delete;
+    ThreadHook hook{WH_CALLWNDPROC, told};
 
     static std::size_t count() {
         const std::lock_guard<std::mutex> held(lock);
