@@ -1,7 +1,8 @@
 // The soak: the dock with the stand-in Wi-Fi and Bluetooth libraries, and the CPU temperature
 // service under the service manager, run for a long time while they are worked as a user would
 // work them: the panel opened and closed, the context menu and the two quick menus opened and
-// dismissed, scans run, the stand-ins' answers changed, the service restarted. At every interval
+// dismissed, scans run, a network disconnected (refused) and forgotten from the Wi-Fi menu, the
+// stand-ins' answers changed, the service restarted. At every interval
 // it samples both processes (handles, private bytes, GDI and USER objects, windows), prints a line
 // and appends it to a CSV file; at the end it fails when any of them grew beyond a fixed margin.
 // tools/soak builds it, prepares the prefix and the folder it runs in, and starts it there.
@@ -21,14 +22,17 @@
 #include <cwchar>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/bluetooth.hpp"
 #include "core/button.hpp"
 #include "core/interaction.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
+#include "core/wifi.hpp"
 #include "support/files.hpp"
 #include "support/processes.hpp"
 #include "support/windows.hpp"
@@ -260,37 +264,100 @@ Verdict judge(const std::vector<Sample>& samples, double warmup_minutes, bool gu
 
 // Flags and codes as wlanapi.h has them: connected 1, has profile 2; open 1, WPA2 personal 7,
 // WPA3 enterprise 9; no cipher 0, CCMP 4.
+struct WifiSpot {
+    std::string ssid;
+    std::uint32_t flags, quality, auth, cipher;
+    bool profile;  // a saved profile named after the network
+};
+
+struct WifiScenario {
+    const char* name;
+    std::vector<WifiSpot> networks;
+    bool radio = true;  // false: no wireless interface, and the menu says so
+};
+
+std::vector<WifiScenario> wifi_scenarios() {
+    return {
+        {"five networks, one connected",
+         {{"Flat 3", 0, 52, 7, 4, false},
+          {"Office", 0, 40, 9, 4, false},
+          {"Home", 3, 88, 7, 4, true},
+          {"Neighbour", 2, 71, 7, 4, true},
+          {"Cafe", 0, 64, 1, 0, false}}},
+        {"three networks, none connected",
+         {{"Library", 0, 30, 1, 0, false},
+          {"Home", 2, 95, 7, 4, true},
+          {"Garage", 0, 12, 7, 4, false}}},
+        {"no wireless interface", {}, false},
+        {"many networks",
+         [] {
+             std::vector<WifiSpot> spots;
+             for (std::uint32_t i = 0; i < 20; ++i)
+                 spots.push_back({"Net " + std::to_string(i), i == 3 ? 3u : 0u, 20 + 4 * i, 7, 4,
+                                  i == 3 || i == 17});
+             return spots;
+         }()},
+    };
+}
+
+// Disconnecting is refused with this code (ERROR_ACCESS_DENIED), so that the dock says so in a
+// message box; a refusal leaves the stand-in's networks as they are. A Disconnect that succeeded
+// would leave no network connected for the rest of the dock's life, and so no Disconnect line.
+constexpr std::uint32_t disconnect_refusal = 5;
+
+// The stand-in's scenario: each saved profile is named after its network and the scenario's
+// generation, so that a profile forgotten in one generation is a new one in the next (the
+// stand-in lists a network's forgotten profile no more, for as long as the dock runs).
+std::string wifi_scenario_text(const WifiScenario& scenario, unsigned generation) {
+    if (!scenario.radio) return "interfaces=0\n";
+    std::string text = "disconnect=" + std::to_string(disconnect_refusal) + "\n";
+    for (const WifiSpot& n : scenario.networks)
+        text += test::network_line(n.ssid, n.flags, n.quality, n.auth, n.cipher,
+                                   n.profile ? n.ssid + " #" + std::to_string(generation) : "");
+    return text;
+}
+
+// The listing the dock reads from the stand-in, as the dock itself makes it from the system's
+// entries, with the profiles the dock had forgotten taken out as the stand-in takes them out;
+// and the system's list of saved profiles.
+struct WifiPicture {
+    WifiList list;
+    std::vector<WifiProfile> profiles;
+};
+
+WifiPicture wifi_picture(const WifiScenario& scenario, unsigned generation,
+                         const std::set<std::string>& forgotten) {
+    WifiPicture picture;
+    if (!scenario.radio) {
+        picture.list.error = WifiListError::no_adapter;
+        return picture;
+    }
+    std::vector<std::vector<std::uint8_t>> octets;
+    std::vector<std::u16string> names;
+    for (const WifiSpot& n : scenario.networks) {
+        octets.emplace_back(n.ssid.begin(), n.ssid.end());
+        std::string profile = n.profile ? n.ssid + " #" + std::to_string(generation) : "";
+        if (forgotten.count(profile)) profile.clear();
+        if (!profile.empty()) picture.profiles.push_back(WifiProfile{profile, false});
+        names.emplace_back(profile.begin(), profile.end());
+    }
+    std::vector<RawWifiEntry> entries;
+    for (std::size_t i = 0; i < scenario.networks.size(); ++i) {
+        const WifiSpot& n = scenario.networks[i];
+        const std::uint32_t flags = names[i].empty() ? n.flags & ~2u : n.flags;
+        entries.push_back({octets[i], static_cast<std::uint32_t>(octets[i].size()),
+                           dot11::bss_infrastructure, flags, n.quality, n.auth, n.cipher,
+                           std::u16string_view(names[i].c_str(), names[i].size() + 1)});
+    }
+    picture.list.networks = wifi_networks(entries);
+    return picture;
+}
+
 struct Scenario {
     const char* name;
     std::string text;
-    bool scannable;  // the menu ends with a scan line and the line after it
+    bool scannable;  // the menu has its scan line
 };
-
-std::vector<Scenario> wifi_scenarios() {
-    return {
-        {"five networks, one connected",
-         test::network_line("Flat 3", 0, 52, 7, 4) + test::network_line("Office", 0, 40, 9, 4) +
-             test::network_line("Home", 3, 88, 7, 4, "Home") +
-             test::network_line("Neighbour", 2, 71, 7, 4, "Neighbour") +
-             test::network_line("Cafe", 0, 64, 1, 0),
-         true},
-        {"three networks, none connected",
-         test::network_line("Library", 0, 30, 1, 0) +
-             test::network_line("Home", 2, 95, 7, 4, "Home") +
-             test::network_line("Garage", 0, 12, 7, 4),
-         true},
-        {"no wireless interface", "interfaces=0\n", false},
-        {"many networks",
-         [] {
-             std::string text;
-             for (int i = 0; i < 20; ++i)
-                 text += test::network_line("Net " + std::to_string(i), i == 3 ? 3 : 0, 20 + 4 * i,
-                                            7, 4, i == 3 ? "Net 3" : "");
-             return text;
-         }(),
-         true},
-    };
-}
 
 std::vector<Scenario> bluetooth_scenarios() {
     return {
@@ -308,6 +375,51 @@ std::vector<Scenario> bluetooth_scenarios() {
          true},
         {"no radio", "radio=no\n", false},
     };
+}
+
+// ---- Finding a line of a menu by its keys ----
+
+// The top-level lines of a menu as its keys move over them (separators are skipped; a submenu is
+// one line, its own lines are not on the way), each with its command id (0 for a submenu).
+struct MenuLine {
+    bool submenu = false;
+    std::uint32_t id = 0;
+};
+
+std::vector<MenuLine> key_stops(const std::vector<QuickMenuItem>& items) {
+    std::vector<MenuLine> stops;
+    bool inside = false;
+    for (const QuickMenuItem& item : items) {
+        using Kind = QuickMenuItem::Kind;
+        if (item.kind == Kind::submenu_end) inside = false;
+        if (inside || item.kind == Kind::separator || item.kind == Kind::submenu_end) continue;
+        stops.push_back({item.kind == Kind::submenu, item.id});
+        if (item.kind == Kind::submenu) inside = true;
+    }
+    return stops;
+}
+
+// How many Up keys from the last line (End) reach the line with this id, or the submenu line;
+// nothing when the menu has no such line.
+std::optional<unsigned> ups_to(const std::vector<QuickMenuItem>& items, bool submenu,
+                               std::uint32_t id = 0) {
+    const std::vector<MenuLine> stops = key_stops(items);
+    for (std::size_t i = stops.size(); i-- > 0;)
+        if (submenu ? stops[i].submenu : !stops[i].submenu && stops[i].id == id)
+            return static_cast<unsigned>(stops.size() - 1 - i);
+    return std::nullopt;
+}
+
+// The command ids of the submenu's lines, in order.
+std::vector<std::uint32_t> submenu_ids(const std::vector<QuickMenuItem>& items) {
+    std::vector<std::uint32_t> ids;
+    bool inside = false;
+    for (const QuickMenuItem& item : items) {
+        if (item.kind == QuickMenuItem::Kind::submenu_end) break;
+        if (inside && item.kind != QuickMenuItem::Kind::separator) ids.push_back(item.id);
+        if (item.kind == QuickMenuItem::Kind::submenu) inside = true;
+    }
+    return ids;
 }
 
 // ---- The dock, driven from outside ----
@@ -422,6 +534,33 @@ struct Dock {
         if (menu()) key(VK_ESCAPE);
         return menu_gone();
     }
+    // Chooses a line of the open menu: from its last line, `ups` lines up (the keys skip the
+    // separators); with `downs`, that line's submenu opened and its line `downs` below the first.
+    void choose(unsigned ups, std::optional<unsigned> downs = std::nullopt) const {
+        key(VK_END);
+        for (unsigned i = 0; i < ups; ++i)
+            key(VK_UP);
+        if (downs) {
+            key(VK_RIGHT);
+            for (unsigned i = 0; i < *downs; ++i)
+                key(VK_DOWN);
+        }
+        key(VK_RETURN);
+    }
+    // The dock's message box with this caption, once it shows, answered with OK; false when none
+    // showed within ms.
+    bool close_box(std::string_view caption, DWORD ms) const {
+        HWND box = nullptr;
+        if (!eventually(ms, [&] {
+                box = message_box();
+                wchar_t text[64] = {};
+                return box && GetWindowTextW(box, text, 64) > 0 &&
+                       std::wstring_view(text) == std::wstring(caption.begin(), caption.end());
+            }))
+            return false;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return eventually(3000, [&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    }
 
     std::string log(std::wstring_view name) const {
         return test::read_file(file(name)).value_or("");
@@ -437,9 +576,15 @@ std::size_t count_of(const std::string& text, std::string_view what) {
 
 // What the exerciser did, and what it tried without effect (a menu that Wine ended at once).
 struct Tally {
-    unsigned panel_opened = 0, panel_closed = 0, menus = 0, scans = 0, scenarios = 0, restarts = 0,
-             misses = 0, calls = 0, boxes = 0;
+    unsigned panel_opened = 0, panel_closed = 0, menus = 0, scans = 0, disconnects = 0, forgets = 0,
+             scenarios = 0, restarts = 0, misses = 0, calls = 0, boxes = 0;
 };
+
+// What the exerciser does with a quick menu once it is up.
+// What the exerciser does with a quick menu once it is up; `next`, the next of the Wi-Fi picks
+// that the menu offers.
+enum class Pick { look, scan, disconnect, forget, next };
+constexpr Pick wifi_picks[] = {Pick::disconnect, Pick::forget, Pick::scan};
 
 // ---- The service under the service manager ----
 
@@ -477,7 +622,12 @@ private:
     bool step(unsigned n);
     bool open_panel(bool by_tray);
     bool close_panel();
-    bool quick_menu(DockButton button, bool scan);
+    bool quick_menu(DockButton button, Pick pick);
+    bool scan_from(DockButton button, unsigned ups);
+    bool disconnect_from(unsigned ups);
+    bool forget_from(const WifiPicture& picture, unsigned ups);
+    bool out_of_step(const char* line);
+    WifiPicture wifi_now() const { return wifi_picture(wifi_[wifi_at_], generation_, forgotten_); }
     bool context_menu(bool from_tray);
     void change_scenarios();
     bool sample_now(double minute);
@@ -493,8 +643,13 @@ private:
     Dock dock_;
     Tally tally_;
     std::vector<Sample> samples_;
-    std::vector<Scenario> wifi_ = wifi_scenarios(), bluetooth_ = bluetooth_scenarios();
+    std::vector<WifiScenario> wifi_ = wifi_scenarios();
+    std::vector<Scenario> bluetooth_ = bluetooth_scenarios();
     std::size_t wifi_at_ = 0, bluetooth_at_ = 0;
+    unsigned generation_ = 0;          // of the Wi-Fi scenario's profile names
+    std::set<std::string> forgotten_;  // the profiles the dock had the stand-in delete
+    unsigned forget_turn_ = 0;         // which line of "Forget a network" comes next
+    unsigned wifi_pick_ = 0;           // which of wifi_picks comes next
     bool gui_counted_ = false;
     std::string failure_;
     FILE* csv_ = nullptr;
@@ -544,11 +699,40 @@ bool Soak::context_menu(bool from_tray) {
     return true;
 }
 
-// A quick menu from its button on the open panel, or from its message over the closed handle;
-// with scan, its scan line (the one before the last) is chosen, and the menu that the finished
-// scan brings back is dismissed.
-bool Soak::quick_menu(DockButton button, bool scan) {
+// A quick menu from its button on the open panel, or from its message over the closed handle,
+// looked at and dismissed, or one of its lines chosen: the scan line (and the menu that the
+// finished scan brings back dismissed), "Disconnect" or a line of "Forget a network". The line is
+// found by the keys that reach it in the menu the dock builds from what the stand-in answers now;
+// a menu that has no such line is only looked at.
+bool Soak::quick_menu(DockButton button, Pick pick) {
     const bool wifi = button == DockButton::wifi;
+    const WifiPicture picture = wifi_now();
+    const std::vector<QuickMenuItem> items = wifi ? wifi_menu(picture.list, false, picture.profiles)
+                                                  : bluetooth_menu(BluetoothList{}, false);
+    std::optional<unsigned> ups;
+    if (pick == Pick::next) {
+        // The Wi-Fi lines in turn, each time the first of them that this menu has, so that every
+        // one of them is chosen within the first few rounds (a short run's warm-up) and then
+        // again and again.
+        pick = Pick::look;
+        for (std::size_t i = 0; i < std::size(wifi_picks) && pick == Pick::look; ++i) {
+            const Pick candidate = wifi_picks[(wifi_pick_ + i) % std::size(wifi_picks)];
+            const std::optional<unsigned> found =
+                candidate == Pick::scan         ? ups_to(items, false, wifi_command::scan)
+                : candidate == Pick::disconnect ? ups_to(items, false, wifi_command::disconnect)
+                                                : ups_to(items, true);
+            if (found) {
+                pick = candidate;
+                wifi_pick_ += static_cast<unsigned>(i) + 1;
+            }
+        }
+    }
+    if (pick == Pick::scan && (wifi || bluetooth_[bluetooth_at_].scannable))
+        ups = ups_to(items, false, wifi ? wifi_command::scan : bluetooth_command::scan);
+    if (wifi && pick == Pick::disconnect) ups = ups_to(items, false, wifi_command::disconnect);
+    if (wifi && pick == Pick::forget) ups = ups_to(items, true);
+    if (!ups) pick = Pick::look;
+
     if (dock_.open()) {
         dock_.click(dock_.button(button));
     } else {
@@ -561,23 +745,38 @@ bool Soak::quick_menu(DockButton button, bool scan) {
         return true;
     }
     ++tally_.menus;
-    if (!scan) {
-        if (!dock_.dismiss()) return stop("a quick menu did not close");
-        return true;
+    switch (pick) {
+        case Pick::look:
+        case Pick::next:
+            break;
+        case Pick::scan:
+            return scan_from(button, *ups);
+        case Pick::disconnect:
+            return disconnect_from(*ups);
+        case Pick::forget:
+            return forget_from(picture, *ups);
     }
+    if (!dock_.dismiss()) return stop("a quick menu did not close");
+    return true;
+}
+
+// A menu that was up and stayed up did not do what the chosen line does: the exerciser's picture
+// of the menu no longer matches the dock's, and nothing it does from here on means anything.
+bool Soak::out_of_step(const char* line) {
+    dock_.dismiss();
+    return stop(std::string("choosing ") + line +
+                " had no effect: the menu's lines are not where the exerciser looks for them "
+                "(tests/soak/soak.cpp follows the menus the dock builds in src/core)");
+}
+
+bool Soak::scan_from(DockButton button, unsigned ups) {
+    const bool wifi = button == DockButton::wifi;
     const std::wstring log = wifi ? L"wlan.log" : L"bt.log";
     const std::string_view started = wifi ? "WlanScan " : "inquiry=1";
     const std::size_t before = count_of(dock_.log(log), started);
-    dock_.key(VK_END);
-    dock_.key(VK_UP);
-    dock_.key(VK_RETURN);
-    const bool scanning =
-        eventually(3000, [&] { return count_of(dock_.log(log), started) > before; });
-    if (!scanning) {
-        ++tally_.misses;
-        if (!dock_.dismiss()) return stop("a quick menu did not close");
-        return true;
-    }
+    dock_.choose(ups);
+    if (!eventually(3000, [&] { return count_of(dock_.log(log), started) > before; }))
+        return out_of_step(wifi ? "the Wi-Fi menu's scan line" : "the Bluetooth menu's scan line");
     ++tally_.scans;
     // The Wi-Fi scan waits four seconds for the system's scan, the Bluetooth one its inquiry;
     // then the menu comes back by itself with the fresh list.
@@ -586,10 +785,55 @@ bool Soak::quick_menu(DockButton button, bool scan) {
     return true;
 }
 
+// "Disconnect": the stand-in refuses, and the dock says so in a message box, closed here.
+bool Soak::disconnect_from(unsigned ups) {
+    const std::size_t before = count_of(dock_.log(L"wlan.log"), "WlanDisconnect ");
+    dock_.choose(ups);
+    if (!eventually(5000,
+                    [&] { return count_of(dock_.log(L"wlan.log"), "WlanDisconnect ") > before; }))
+        return out_of_step("\"Disconnect\"");
+    if (!dock_.close_box("Wi-Fi", 10000))
+        return stop("the refused Disconnect showed no message box");
+    ++tally_.boxes;
+    ++tally_.disconnects;
+    return true;
+}
+
+// A line of "Forget a network", each in turn: the dock asks first (OK), then the stand-in deletes
+// the profile, which it lists no more.
+bool Soak::forget_from(const WifiPicture& picture, unsigned ups) {
+    const std::vector<std::uint32_t> ids =
+        submenu_ids(wifi_menu(picture.list, false, picture.profiles));
+    if (ids.empty()) return out_of_step("\"Forget a network\"");
+    const unsigned downs = forget_turn_++ % static_cast<unsigned>(ids.size());
+    const std::size_t before = count_of(dock_.log(L"wlan.log"), "WlanDeleteProfile ");
+    dock_.choose(ups, downs);
+    if (!dock_.close_box(forget_confirm_title, 5000))
+        return out_of_step("a line of \"Forget a network\"");
+    ++tally_.boxes;
+    std::string deleted;
+    if (!eventually(5000, [&] {
+            const std::string text = dock_.log(L"wlan.log");
+            if (count_of(text, "WlanDeleteProfile ") <= before) return false;
+            const std::size_t at = text.rfind("WlanDeleteProfile ");
+            deleted = text.substr(at, text.find('\n', at) - at);
+            return true;
+        }))
+        return stop("the confirmed Forget did not ask the system to delete the profile");
+    // "... -> 0 name=NAME": deleted; any other answer would come back in a message box.
+    const std::size_t name_at = deleted.find(" name=");
+    if (deleted.find(" -> 0 name=") != std::string::npos)
+        forgotten_.insert(deleted.substr(name_at + 6));
+    ++tally_.forgets;
+    return true;
+}
+
 void Soak::change_scenarios() {
     wifi_at_ = (wifi_at_ + 1) % wifi_.size();
     bluetooth_at_ = (bluetooth_at_ + 1) % bluetooth_.size();
-    test::write_file(dock_.file(L"wlan.scenario"), wifi_[wifi_at_].text);
+    ++generation_;
+    test::write_file(dock_.file(L"wlan.scenario"),
+                     wifi_scenario_text(wifi_[wifi_at_], generation_));
     test::write_file(dock_.file(L"bt.scenario"), bluetooth_[bluetooth_at_].text);
     ++tally_.scenarios;
 }
@@ -601,10 +845,9 @@ bool Soak::step(unsigned n) {
         case 0:
             return open_panel(round % 2 == 1);
         case 1:
-            return quick_menu(DockButton::wifi, round % 3 == 0 && wifi_[wifi_at_].scannable);
+            return quick_menu(DockButton::wifi, Pick::next);
         case 2:
-            return quick_menu(DockButton::bluetooth,
-                              round % 3 == 1 && bluetooth_[bluetooth_at_].scannable);
+            return quick_menu(DockButton::bluetooth, round % 3 == 1 ? Pick::scan : Pick::look);
         case 3:
             return context_menu(false);
         case 4:
@@ -613,7 +856,7 @@ bool Soak::step(unsigned n) {
             return context_menu(round % 2 == 0);
         case 6:
             // The quick menus over the closed handle, as the context menu's lines open them.
-            return quick_menu(round % 2 ? DockButton::wifi : DockButton::bluetooth, false);
+            return quick_menu(round % 2 ? DockButton::wifi : DockButton::bluetooth, Pick::look);
         case 7:
             change_scenarios();
             return true;
@@ -688,7 +931,7 @@ int Soak::run() {
     std::fprintf(csv_, "\n");
 
     test::NativeBthprops native;  // the dock takes the stand-in bthprops.cpl in system32
-    test::write_file(dock_.file(L"wlan.scenario"), wifi_[0].text);
+    test::write_file(dock_.file(L"wlan.scenario"), wifi_scenario_text(wifi_[0], generation_));
     test::write_file(dock_.file(L"bt.scenario"), bluetooth_[0].text);
 
     if (const DWORD e =
@@ -781,10 +1024,11 @@ int Soak::run() {
     std::fclose(csv_);
 
     say("Done: panel opened %u times and closed %u times, %u menus shown and dismissed, %u scans, "
-        "%u scenario changes, %u service restarts, %u stand-in calls, %u message boxes closed; %u "
-        "tries had no effect.\n",
-        tally_.panel_opened, tally_.panel_closed, tally_.menus, tally_.scans, tally_.scenarios,
-        tally_.restarts, tally_.calls, tally_.boxes, tally_.misses);
+        "%u Disconnects refused, %u networks forgotten, %u scenario changes, %u service restarts, "
+        "%u stand-in calls, %u message boxes closed; %u tries had no effect.\n",
+        tally_.panel_opened, tally_.panel_closed, tally_.menus, tally_.scans, tally_.disconnects,
+        tally_.forgets, tally_.scenarios, tally_.restarts, tally_.calls, tally_.boxes,
+        tally_.misses);
     if (sources.handle_list) {
         say("GetProcessHandleCount answered 0 for live processes: the handle counts are the "
             "processes' entries in the system's handle list (SystemExtendedHandleInformation).\n");

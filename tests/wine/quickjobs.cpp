@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,12 +312,26 @@ TEST(QuickJobs, AScanThatEndsWhileAMenuIsOpenOpensItsMenuAfterThatMenuCloses) {
     }
 }
 
+// A hook on this thread, for the life of the object.
+class ThreadHook {
+public:
+    ThreadHook(int type, HOOKPROC proc)
+        : hook_(SetWindowsHookExW(type, proc, nullptr, GetCurrentThreadId())) {}
+    ~ThreadHook() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+    }
+    ThreadHook(const ThreadHook&) = delete;
+    ThreadHook& operator=(const ThreadHook&) = delete;
+
+private:
+    HHOOK hook_;
+};
+
 // The deactivations the dock takes on this thread, each with the window that had the foreground
 // as it was taken, seen by a hook on the thread's queue while this lives.
 struct Deactivations {
     static inline HWND dock = nullptr;
     static inline std::vector<HWND> foreground;
-    HHOOK hook = nullptr;
 
     static LRESULT CALLBACK taken(int code, WPARAM removed, LPARAM lparam) {
         const MSG* msg = reinterpret_cast<const MSG*>(lparam);
@@ -328,11 +343,8 @@ struct Deactivations {
     explicit Deactivations(HWND window) {
         dock = window;
         foreground.clear();
-        hook = SetWindowsHookExW(WH_GETMESSAGE, taken, nullptr, GetCurrentThreadId());
     }
-    ~Deactivations() { UnhookWindowsHookEx(hook); }
-    Deactivations(const Deactivations&) = delete;
-    Deactivations& operator=(const Deactivations&) = delete;
+    ThreadHook hook{WH_GETMESSAGE, taken};
 };
 
 // This process's visible window of the class; none when it shows none now.
@@ -450,6 +462,46 @@ TEST(QuickJobs, AnUnpinnedPanelStaysOpenThroughThePromptAndTheConnection) {
     EXPECT_EQ(s.flash_color, flash_failure_colour);
 }
 
+// The quick menus the dock opens, as its window is asked for their sizes: the system sends
+// WM_MEASUREITEM for each owner-drawn entry, in order, when a menu is about to show (a menu's
+// loop messages, WM_ENTERMENULOOP and the like, are not sent for the quick menus' flags), on the
+// dock's thread; the first entry's request starts a menu, whose entries are taken then. A menu is
+// seen so even when Wine ends it an instant after it opens (as it may while the dock's window is
+// activated again after a dialog of its own closed), which a look for its window could miss.
+struct MenuOpenings {
+    static inline HWND dock = nullptr;
+    static inline std::mutex lock;
+    static inline std::vector<std::vector<std::string>> opened;  // each menu's entries
+
+    static LRESULT CALLBACK told(int code, WPARAM wparam, LPARAM lparam) {
+        const CWPSTRUCT* m = reinterpret_cast<const CWPSTRUCT*>(lparam);
+        if (code == HC_ACTION && m->hwnd == dock && m->message == WM_MEASUREITEM) {
+            const auto* item = reinterpret_cast<const MEASUREITEMSTRUCT*>(m->lParam);
+            if (item->CtlType == ODT_MENU && item->itemData == 0) {
+                const std::lock_guard<std::mutex> held(lock);
+                opened.push_back(entry_texts());
+            }
+        }
+        return CallNextHookEx(nullptr, code, wparam, lparam);
+    }
+    explicit MenuOpenings(HWND window) {
+        dock = window;
+        opened.clear();
+    }
+    ThreadHook hook{WH_CALLWNDPROC, told};
+
+    static std::size_t count() {
+        const std::lock_guard<std::mutex> held(lock);
+        return opened.size();
+    }
+    // The entries of the menus opened after the first `from`.
+    static std::vector<std::vector<std::string>> since(std::size_t from) {
+        const std::lock_guard<std::mutex> held(lock);
+        return {opened.begin() + static_cast<std::ptrdiff_t>(std::min(from, opened.size())),
+                opened.end()};
+    }
+};
+
 // A Bluetooth scan that ends while the password prompt or a failure's box is open waits for it to
 // close: no menu opens inside their loops (two quick menus share one list of entries, and the
 // prompt's owner is disabled meanwhile), and the scan's menu then opens with its own entries.
@@ -479,30 +531,34 @@ TEST(QuickJobs, AScanThatEndsWhileThePromptOrABoxIsOpenOpensItsMenuAfterItCloses
         ASSERT_NE(marker.hwnd, nullptr);
         Marker::seen = false;
 
-        bool shown = false, menu_inside = false, waited = false;
-        std::size_t most_menus = 0;
-        std::wstring scan_menu;
+        const std::vector<std::string> scan_entries{"Headset", "Pair Mouse"};
+        MenuOpenings openings(dock.hwnd);
+        bool shown = false, waited = false;
+        std::size_t menus_inside = 0, most_menus = 0;
+        std::vector<std::vector<std::string>> after;
         std::atomic<bool> done = false;
         std::thread user([&] {
             if (c.through_menu) choose_second_line(dock.hwnd);
             HWND window = nullptr;
             shown = eventually(
                 5000, [&] { return (window = shown_window_of(c.window_class)) != nullptr; });
+            const std::size_t before = MenuOpenings::count();
             // The scan ends as its worker ends it; the marker shows when its message was handled.
             post_worker_result(dock.hwnd, std::make_unique<WorkerResult>(scanned));
             PostMessageW(marker.hwnd, WM_APP, 0, 0);
             eventually(5000, [&] { return Marker::seen.load(); });
-            menu_inside = !shown_menus().empty();
+            menus_inside = MenuOpenings::since(before).size();
             waited = !worker_results().empty();
+            const std::size_t closed_at = MenuOpenings::count();
             if (window) PostMessageW(window, WM_COMMAND, c.closing_command, 0);
-            HWND next = nullptr;
+            // The scan's menu opens once the window has closed; its window, while it shows, is
+            // the only menu's.
             eventually(5000, [&] {
-                const std::vector<HWND> menus = shown_menus();
-                most_menus = std::max(most_menus, menus.size());
-                if (!menus.empty()) next = menus.front();
-                return next != nullptr;
+                most_menus = std::max(most_menus, shown_menus().size());
+                return MenuOpenings::count() > closed_at;
             });
-            if (next) scan_menu = first_text(menu_of(next));
+            most_menus = std::max(most_menus, shown_menus().size());
+            after = MenuOpenings::since(closed_at);
             close_what_shows(dock.hwnd);
             done = true;
         });
@@ -511,11 +567,12 @@ TEST(QuickJobs, AScanThatEndsWhileThePromptOrABoxIsOpenOpensItsMenuAfterItCloses
         user.join();
 
         EXPECT_TRUE(shown);
-        EXPECT_FALSE(menu_inside) << "no menu opens while it is open";
+        EXPECT_EQ(menus_inside, 0u) << "no menu opens while it is open";
         EXPECT_TRUE(waited) << "the scan's list waits in the mailbox";
-        EXPECT_EQ(scan_menu, L"Paired devices") << "the scan's menu opens once it closes";
-        EXPECT_EQ(most_menus, 1u) << "one menu at a time";
-        EXPECT_EQ(entry_texts(), (std::vector<std::string>{"Headset", "Pair Mouse"}));
+        EXPECT_EQ(after, (std::vector<std::vector<std::string>>{scan_entries}))
+            << "the scan's menu opens once it closes, and only it";
+        EXPECT_LE(most_menus, 1u) << "one menu at a time";
+        EXPECT_EQ(entry_texts(), scan_entries);
         EXPECT_FALSE(s.bluetooth_busy) << "the scan ended";
         EXPECT_TRUE(worker_results().empty());
     }
