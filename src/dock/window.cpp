@@ -22,6 +22,7 @@
 #include "dock/contrast.hpp"
 #include "dock/context_menu.hpp"
 #include "dock/drives.hpp"
+#include "dock/fullscreen.hpp"
 #include "dock/input.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/metrics.hpp"
