@@ -26,6 +26,7 @@
 #include "dock/input.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/metrics.hpp"
+#include "dock/menu_items.hpp"
 #include "dock/paint.hpp"
 #include "dock/panel.hpp"
 #include "dock/place.hpp"

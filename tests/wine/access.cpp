@@ -20,6 +20,7 @@
 #include "core/spoken.hpp"
 #include "dock/access.hpp"
 #include "dock/dock_state.hpp"
+#include "dock/menu_items.hpp"
 #include "dock/paint.hpp"
 #include "dock/panel.hpp"
 #include "dock/syscalls.hpp"
