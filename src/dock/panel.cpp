@@ -14,6 +14,7 @@
 #include "dock/fullscreen.hpp"
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
+#include "dock/refresh.hpp"
 #include "dock/settings_file.hpp"
 #include "dock/view.hpp"
 #include "win/win32.hpp"

@@ -32,6 +32,7 @@
 #include "dock/place.hpp"
 #include "dock/quick_jobs.hpp"
 #include "dock/quick_menu.hpp"
+#include "dock/refresh.hpp"
 #include "dock/settings_file.hpp"
 #include "dock/tray.hpp"
 #include "dock/view.hpp"
