@@ -2,7 +2,6 @@
 // the Wi-Fi menu, its submenu and the prompt driven as a user would under Wine.
 #include "support/wifidock.hpp"
 
-#include <cstdlib>
 #include <vector>
 
 #include "core/messages.hpp"
@@ -75,15 +74,7 @@ bool WifiDock::glyph_shows(std::uint32_t rgb) const {
 }
 
 bool WifiDock::any_pixel_near(const Rect& r, std::uint32_t rgb) {
-    const Image image = capture_screen(r);
-    const auto channel = [](std::uint32_t w, int shift) { return int((w >> shift) & 0xFF); };
-    for (std::uint32_t w : image.words) {
-        if (std::abs(channel(w, 16) - channel(rgb, 16)) < 40 &&
-            std::abs(channel(w, 8) - channel(rgb, 8)) < 40 &&
-            std::abs(channel(w, 0) - channel(rgb, 0)) < 40)
-            return true;
-    }
-    return false;
+    return colour_near(r, rgb, 40);
 }
 
 bool WifiDock::menu_shown() const {
