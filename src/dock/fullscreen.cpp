@@ -11,12 +11,21 @@
 #include "core/fullscreen.hpp"
 #include "core/messages.hpp"
 #include "core/slot.hpp"
-#include "dock/panel.hpp"
 #include "dock/syscalls.hpp"
 #include "dock/view.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
+
+bool dock_owns(HWND dock, HWND window) {
+    if (!window) return false;
+    for (HWND w = window; w; w = GetWindow(w, GW_OWNER)) {
+        if (w == dock) return true;
+    }
+    wchar_t class_name[16] = {};
+    return GetWindowThreadProcessId(window, nullptr) == GetWindowThreadProcessId(dock, nullptr) &&
+           GetClassNameW(window, class_name, 16) > 0 && std::wstring_view(class_name) == L"#32768";
+}
 
 namespace {
 

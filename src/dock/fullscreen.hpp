@@ -10,6 +10,10 @@
 
 namespace brim {
 
+// Whether the window is the dock's or one of its own: one it owns (the password prompt, a result's
+// message box, a pairing dialog), at any depth, or a menu of the dock's thread.
+bool dock_owns(HWND dock, HWND window);
+
 // Hides the dock while the foreground window is a full-screen program over its monitor (when the
 // settings ask for it and no summon showed it over one with the panel still open), and shows it
 // again after.

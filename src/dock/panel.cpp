@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <string_view>
 
 #include "core/dock.hpp"
 #include "core/layout.hpp"
@@ -91,16 +90,6 @@ void set_flow(DockState& s, Flow flow) {
     set_flow(s.settings, flow, s.scale);
     save_settings(s.settings);
     paint(s, true);
-}
-
-bool dock_owns(HWND dock, HWND window) {
-    if (!window) return false;
-    for (HWND w = window; w; w = GetWindow(w, GW_OWNER)) {
-        if (w == dock) return true;
-    }
-    wchar_t class_name[16] = {};
-    return GetWindowThreadProcessId(window, nullptr) == GetWindowThreadProcessId(dock, nullptr) &&
-           GetClassNameW(window, class_name, 16) > 0 && std::wstring_view(class_name) == L"#32768";
 }
 
 }  // namespace brim

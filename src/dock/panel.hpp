@@ -22,8 +22,4 @@ void set_panel_open(DockState& state, bool open);
 void relayout(DockState& state);
 void set_flow(DockState& state, Flow flow);
 
-// Whether the window is the dock's or one of its own: one it owns (the password prompt, a result's
-// message box, a pairing dialog), at any depth, or a menu of the dock's thread.
-bool dock_owns(HWND dock, HWND window);
-
 }  // namespace brim
