@@ -15,6 +15,7 @@
 #include "core/layout.hpp"
 #include "core/messages.hpp"
 #include "dock/access.hpp"
+#include "dock/fullscreen.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/panel.hpp"
 #include "dock/place.hpp"

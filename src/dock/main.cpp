@@ -10,6 +10,7 @@
 #include "core/names.hpp"
 #include "dock/card.hpp"
 #include "dock/drives.hpp"
+#include "dock/fullscreen.hpp"
 #include "dock/metrics.hpp"
 #include "dock/probe.hpp"
 #include "dock/tray.hpp"

@@ -1,6 +1,5 @@
 // Painting the dock on Windows: fonts and icon per scale, composing each frame (system text and
-// icon first, then the rasteriser's shapes) and handing it to the layered window; and the
-// owner-drawn menu items.
+// icon first, then the rasteriser's shapes) and handing it to the layered window.
 #include "dock/paint.hpp"
 
 #include <algorithm>
@@ -8,46 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/contrast.hpp"
 #include "core/gauges.hpp"
 #include "core/layout.hpp"
 #include "core/number.hpp"
 #include "core/text.hpp"
-#include "dock/contrast.hpp"
 #include "dock/syscalls.hpp"
 
 namespace brim {
 namespace {
-
-// Colours of the owner-drawn menu items (0xRRGGBB).
-constexpr std::uint32_t menu_selected_background = 0x111113;
-constexpr std::uint32_t menu_selected_text = 0xFFFFFF;
-constexpr std::uint32_t menu_marked_selected = 0x60A5FA;
-constexpr std::uint32_t menu_marked = 0x3B82F6;
-constexpr wchar_t check_glyph[] = L"\uE73E";
-constexpr UINT menu_text_format = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
-
-// The system takes colours with red in the low byte.
-COLORREF system_colour(std::uint32_t rgb) {
-    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
-RECT to_rect(const Rect& r) {
-    return RECT{r.left, r.top, r.right, r.bottom};
-}
-Rect from_rect(const RECT& r) {
-    return Rect{r.left, r.top, r.right, r.bottom};
-}
-
-HFONT make_font(std::int32_t height, int weight, const wchar_t* face) {
-    return syscalls().create_font(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, face);
-}
-
-void fill(HDC dc, const RECT& rect, std::uint32_t rgb) {
-    if (UniqueBrush brush{CreateSolidBrush(system_colour(rgb))}) FillRect(dc, &rect, brush.get());
-}
 
 HFONT font_for(const PaintResources& r, FontRole role) {
     switch (role) {
@@ -121,13 +88,13 @@ void system_phase(FrameSurface& frame, const Scene& scene, const RedrawPlan& pla
         const SceneStep& step = scene.steps[i];
         if (const auto* f = std::get_if<FillStep>(&step)) {
             if (plan.whole) {
-                fill(dc, to_rect(f->rect), f->colour);
+                fill_solid(dc, to_rect(f->rect), f->colour);
             } else {
                 for (const Rect& region : plan.regions) {
                     RECT part{};
                     const RECT a = to_rect(f->rect);
                     const RECT b = to_rect(region);
-                    if (IntersectRect(&part, &a, &b)) fill(dc, part, f->colour);
+                    if (IntersectRect(&part, &a, &b)) fill_solid(dc, part, f->colour);
                 }
             }
             SetBkMode(dc, TRANSPARENT);
@@ -230,11 +197,26 @@ bool compose_into(FrameSurface& frame, HDC screen, const Scene& scene,
     return true;
 }
 
-std::uint32_t window_dpi(HWND hwnd) {
-    return menu_dpi(hwnd ? GetDpiForWindow(hwnd) : 96);
+}  // namespace
+
+COLORREF system_colour(std::uint32_t rgb) {
+    // The system takes colours with red in the low byte.
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-}  // namespace
+RECT to_rect(const Rect& r) {
+    return RECT{r.left, r.top, r.right, r.bottom};
+}
+
+HFONT make_font(std::int32_t height, int weight, const wchar_t* face) {
+    return syscalls().create_font(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                  DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+void fill_solid(HDC dc, const RECT& rect, std::uint32_t rgb) {
+    if (UniqueBrush brush{CreateSolidBrush(system_colour(rgb))}) FillRect(dc, &rect, brush.get());
+}
 
 PaintResources create_paint_resources(float scale) {
     static std::uint64_t made = 0;  // the user-interface thread's alone
@@ -395,62 +377,6 @@ void draw_text(HDC dc, std::string_view utf8, const RECT& box, HFONT font, std::
     RECT r = box;
     DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), &r,
               flags);
-}
-
-SIZE measure_menu_item(HWND hwnd, std::optional<MenuItemLook> item) {
-    const std::uint32_t dpi = window_dpi(hwnd);
-    const std::u16string text = item ? to_utf16(item->text) : std::u16string();
-    UniqueFont font(make_font(menu_font_height(dpi), FW_NORMAL, L"Segoe UI"));
-    SIZE extent{0, 0};
-    if (WindowDc dc{hwnd}) {
-        const HGDIOBJ previous = font ? SelectObject(dc.get(), font.get()) : nullptr;
-        GetTextExtentPoint32W(dc.get(), reinterpret_cast<const wchar_t*>(text.data()),
-                              static_cast<int>(text.size()), &extent);
-        if (previous) SelectObject(dc.get(), previous);
-    }
-    const ItemSize size = menu_item_size(dpi, extent.cx, extent.cy);
-    return SIZE{size.width, size.height};
-}
-
-void draw_menu_item(HWND hwnd, std::optional<MenuItemLook> item, UINT item_state, HDC dc,
-                    const RECT& rect) {
-    if (!item || !dc) return;
-    const std::uint32_t dpi = window_dpi(hwnd);
-    UniqueFont text_font(make_font(menu_font_height(dpi), FW_NORMAL, L"Segoe UI"));
-    UniqueFont glyph_font(make_font(menu_font_height(dpi), FW_NORMAL, L"Segoe MDL2 Assets"));
-    const int saved = SaveDC(dc);
-
-    const bool selected = (item_state & ODS_SELECTED) != 0;
-    // In high contrast the theme's colours, and the check glyph alone marks an item.
-    const std::optional<SystemColours> contrast = high_contrast_colours();
-    if (contrast) {
-        const MenuColours c = high_contrast_menu_colours(selected, *contrast);
-        fill(dc, rect, c.background);
-        SetTextColor(dc, system_colour(c.text));
-    } else if (selected) {
-        fill(dc, rect, menu_selected_background);
-        SetTextColor(dc, system_colour(menu_selected_text));
-    } else {
-        FillRect(dc, &rect, GetSysColorBrush(COLOR_MENU));
-        SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
-    }
-    SetBkMode(dc, TRANSPARENT);
-    const Rect item_rect = from_rect(rect);
-    if (item->marked) {
-        // The accent colour stays set, so the label of a marked item is drawn in it too.
-        if (!contrast)
-            SetTextColor(dc, system_colour(selected ? menu_marked_selected : menu_marked));
-        RECT glyph = to_rect(menu_glyph_box(dpi, item_rect));
-        if (glyph_font) SelectObject(dc, glyph_font.get());
-        DrawTextW(dc, check_glyph, 1, &glyph, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    }
-    const std::u16string text = to_utf16(item->text);
-    RECT text_box = to_rect(menu_text_box(dpi, item_rect));
-    if (text_font) SelectObject(dc, text_font.get());
-    DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
-              &text_box, menu_text_format);
-    // Restoring the context also deselects our fonts before they are deleted.
-    if (saved) RestoreDC(dc, saved);
 }
 
 }  // namespace brim

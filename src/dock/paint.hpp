@@ -1,5 +1,5 @@
 // Painting the dock: the fonts and icon for one display scale, composing frames onto the layered
-// window, and the owner-drawn quick-menu items. Painting takes the scene it draws, not the dock.
+// window. Painting takes the scene it draws, not the dock.
 #pragma once
 
 #include <windows.h>
@@ -148,19 +148,12 @@ bool compose_frame(HWND hwnd, const Rect& window, const Scene& scene,
 void draw_text(HDC dc, std::string_view utf8, const RECT& box, HFONT font, std::uint32_t colour,
                UINT flags);
 
-// One owner-drawn quick-menu item as its menu hands it over; nothing for an item index outside
-// the menu's entry list.
-struct MenuItemLook {
-    std::string_view text;  // UTF-8
-    bool marked = false;    // shows the check glyph, in the accent colour
-};
-
-// For WM_MEASUREITEM: the item's width and height at the window's DPI (an empty text when there is
-// no item).
-SIZE measure_menu_item(HWND hwnd, std::optional<MenuItemLook> item);
-
-// For WM_DRAWITEM: the item's background, check glyph and text (nothing when there is no item).
-void draw_menu_item(HWND hwnd, std::optional<MenuItemLook> item, UINT item_state, HDC dc,
-                    const RECT& rect);
+// The small pieces of drawing with the system that the frames and the menu items share: a colour
+// 0xRRGGBB as the system takes it, a rectangle as the system's, a font made through `syscalls()`
+// (null when it could not be made), a rectangle filled with one colour.
+COLORREF system_colour(std::uint32_t rgb);
+RECT to_rect(const Rect& r);
+HFONT make_font(std::int32_t height, int weight, const wchar_t* face);
+void fill_solid(HDC dc, const RECT& rect, std::uint32_t rgb);
 
 }  // namespace brim

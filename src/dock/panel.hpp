@@ -22,29 +22,4 @@ void set_panel_open(DockState& state, bool open);
 void relayout(DockState& state);
 void set_flow(DockState& state, Flow flow);
 
-// Whether the window is the dock's or one of its own: one it owns (the password prompt, a result's
-// message box, a pairing dialog), at any depth, or a menu of the dock's thread.
-bool dock_owns(HWND dock, HWND window);
-
-// Hides the dock while the foreground window is a full-screen program over its monitor (when the
-// settings ask for it and no summon showed it over one with the panel still open), and shows it
-// again after.
-void check_fullscreen(DockState& state);
-
-// MSG_FULLSCREEN_CHECK: the check made, or kept for when the state is given back, when that asks
-// again.
-void take_fullscreen_check(HWND dock);
-void ask_again_for_fullscreen_check(HWND dock);
-
-// While it lives, the system tells the dock's thread when the foreground changes and when the
-// foreground program's windows move, show, hide or end; each posts MSG_FULLSCREEN_CHECK (one at
-// a time) to the dock.
-class FullscreenWatch {
-public:
-    explicit FullscreenWatch(HWND dock);
-    ~FullscreenWatch();
-    FullscreenWatch(const FullscreenWatch&) = delete;
-    FullscreenWatch& operator=(const FullscreenWatch&) = delete;
-};
-
 }  // namespace brim

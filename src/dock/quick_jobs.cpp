@@ -14,6 +14,7 @@
 #include "core/worker.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/mailbox.hpp"
+#include "dock/refresh.hpp"
 #include "dock/syscalls.hpp"
 #include "dock/view.hpp"
 #include "win/win32.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/quick_menu.hpp"
-#include "dock/paint.hpp"
+#include "dock/menu_items.hpp"
 #include "win/win32.hpp"
 
 namespace brim {

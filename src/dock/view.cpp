@@ -1,33 +1,21 @@
-// The state's view: the refresh runs the state's readers over its snapshot, and a paint turns the
-// snapshot into a frame signature, places the window for it and composes the scene when the
-// signature changed.
+// The state's view: a paint turns the snapshot into a frame signature, places the window for it
+// and composes the scene when the signature changed; the accessible tree published for what the
+// frame shows; the history card painted and closed over the state.
 #include "dock/view.hpp"
 
 #include <utility>
 
 #include "core/access.hpp"
-#include "core/alerts.hpp"
 #include "core/contrast.hpp"
 #include "core/frame.hpp"
 #include "core/history.hpp"
 #include "core/history_card.hpp"
-#include "core/refresh.hpp"
 #include "dock/access.hpp"
 #include "dock/contrast.hpp"
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
-#include "dock/tray.hpp"
 
 namespace brim {
-
-void refresh(DockState& s, std::uint64_t now, bool force) {
-    const RefreshOutcome outcome =
-        refresh_snapshot(s.metrics, RefreshView{s.settings, s.panel_open}, now, force, *s.readers);
-    if (outcome.connection_changed) s.frame_cache.reset();
-    for (const Alert& alert : step_alerts(s.alerts, s.metrics, s.settings, s.panel_open, now))
-        if (!show_notification(s.hwnd, alert)) alert_not_shown(alert);
-    record_history(*s.history, s.metrics, now);
-}
 
 void paint_card(DockState& s) {
     HistoryCard& card = s.card;

@@ -1,5 +1,5 @@
-// The state's view: the readings refreshed into its snapshot, and the frame painted from it
-// (placed, composed and drawn only when its signature changed).
+// The state's view: the frame painted from its snapshot (placed, composed and drawn only when its
+// signature changed), the accessible tree published for it, and the history card.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,6 @@
 #include "dock/dock_state.hpp"
 
 namespace brim {
-
-// Reads what is due at now into the state's snapshot (everything slow when force is set); a
-// changed connection flag drops the last frame, so the next paint draws. The refreshed levels
-// then step the gauges' episodes, and a notification due is shown from the tray icon.
-void refresh(DockState& state, std::uint64_t now, bool force);
 
 // Shows the card of the gauge under the pointer (or the held one) beside the panel, drawn from the
 // history now; hides it when that gauge is not on the panel or the panel is closed.

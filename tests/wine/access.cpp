@@ -19,6 +19,7 @@
 #include "core/messages.hpp"
 #include "dock/access.hpp"
 #include "dock/dock_state.hpp"
+#include "dock/menu_items.hpp"
 #include "dock/paint.hpp"
 #include "dock/panel.hpp"
 #include "dock/syscalls.hpp"
@@ -63,15 +64,7 @@ std::string focused_name(const LocalDock& dock) {
 
 // Whether any pixel of the screen inside r has about this colour.
 bool colour_near(const Rect& r, std::uint32_t rgb) {
-    const Image image = capture_screen(r);
-    const auto channel = [](std::uint32_t w, int shift) { return int((w >> shift) & 0xFF); };
-    for (std::uint32_t w : image.words) {
-        if (std::abs(channel(w, 16) - channel(rgb, 16)) < 30 &&
-            std::abs(channel(w, 8) - channel(rgb, 8)) < 30 &&
-            std::abs(channel(w, 0) - channel(rgb, 0)) < 30)
-            return true;
-    }
-    return false;
+    return brim::test::colour_near(r, rgb, 30);
 }
 
 // The top of the focus ring around the focused element, on the screen.

@@ -16,6 +16,7 @@
 #include "dock/context_menu.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/metrics.hpp"
+#include "dock/refresh.hpp"
 #include "dock/syscalls.hpp"
 #include "dock/view.hpp"
 #include "support/allocations.hpp"

@@ -19,6 +19,7 @@
 #include "dock/dock_state.hpp"
 #include "dock/panel.hpp"
 #include "dock/place.hpp"
+#include "dock/refresh.hpp"
 #include "dock/view.hpp"
 #include "support/allocations.hpp"
 #include "support/localdock.hpp"

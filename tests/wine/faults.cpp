@@ -29,6 +29,7 @@
 #include "dock/mailbox.hpp"
 #include "dock/drives.hpp"
 #include "dock/metrics.hpp"
+#include "dock/menu_items.hpp"
 #include "dock/paint.hpp"
 #include "dock/quick_jobs.hpp"
 #include "dock/tray.hpp"

@@ -11,6 +11,7 @@
 #include "core/context_menu.hpp"
 #include "core/messages.hpp"
 #include "dock/context_menu.hpp"
+#include "dock/fullscreen.hpp"
 #include "dock/panel.hpp"
 #include "dock/syscalls.hpp"
 #include "dock/window.hpp"

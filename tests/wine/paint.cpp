@@ -22,6 +22,7 @@
 #include "support/dock.hpp"
 #include "support/pictures.hpp"
 #include "dock/card.hpp"
+#include "dock/menu_items.hpp"
 #include "dock/paint.hpp"
 #include "dock/place.hpp"
 #include "dock/view.hpp"

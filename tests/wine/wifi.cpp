@@ -26,6 +26,7 @@
 #include "support/pictures.hpp"
 #include "support/menus.hpp"
 #include "support/standin_dock.hpp"
+#include "support/wifidock.hpp"
 #include "support/localdock.hpp"
 #include "dock/mailbox.hpp"
 #include "dock/quick_menu.hpp"
@@ -35,7 +36,6 @@
 namespace brim::test {
 namespace {
 
-constexpr DWORD start_wait_ms = 10000;
 const std::string artefacts = "wifi-artefacts/";
 
 RECT bounding(RECT a, RECT b) {
@@ -66,113 +66,6 @@ const std::string five_networks =
     network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
 enum Line { header = 1, home, neighbour, cafe, flat, office, scan, network_list };
 
-// The real dock started from a folder of its own with the stand-in WLAN library in place, its
-// panel open (pinned, so that Wine's focus changes do not close it).
-struct WifiDock : StandinDock {
-    explicit WifiDock(const std::string& scenario)
-        : StandinDock(L"wifi", L"wlanapi.dll", L"wlan.log", scenario) {
-        // Native only for this dock: it must load the stand-in, and fails to start without it.
-        if (!launch({{L"BRIM_WLAN_SCENARIO", scenario_path()},
-                     {L"BRIM_WLAN_LOG", log_path()},
-                     {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d;wlanapi=n"}}))
-            return;
-        PostMessageW(hwnd, MSG_SUMMON, 0, 0);  // opens the panel
-        eventually(start_wait_ms, [&] { return width() > 48; });
-    }
-
-    bool logged(std::string_view name, std::size_t at_least = 1) const {
-        return calls(name).size() >= at_least;
-    }
-
-    // The Wi-Fi button's centre in screen coordinates. The handle stays at its saved place while
-    // the panel opens above or below it, as wide as the window.
-    POINT wifi_button() const { return button(DockButton::wifi); }
-
-    // Whether a pixel near the Wi-Fi button's ring (radius 16.5) has about this colour.
-    bool ring_shows(std::uint32_t rgb) const {
-        const POINT c = wifi_button();
-        return any_pixel_near({c.x + 14, c.y - 2, c.x + 19, c.y + 3}, rgb);
-    }
-    // Whether a pixel of the Wi-Fi glyph near the button's centre has about this colour.
-    bool glyph_shows(std::uint32_t rgb) const {
-        const POINT c = wifi_button();
-        return any_pixel_near({c.x - 8, c.y - 8, c.x + 8, c.y + 8}, rgb);
-    }
-    static bool any_pixel_near(const Rect& r, std::uint32_t rgb) {
-        const Image image = capture_screen(r);
-        const auto channel = [](std::uint32_t w, int shift) { return int((w >> shift) & 0xFF); };
-        for (std::uint32_t w : image.words) {
-            if (std::abs(channel(w, 16) - channel(rgb, 16)) < 40 &&
-                std::abs(channel(w, 8) - channel(rgb, 8)) < 40 &&
-                std::abs(channel(w, 0) - channel(rgb, 0)) < 40)
-                return true;
-        }
-        return false;
-    }
-
-    HWND prompt() const { return window_of(L"QuorrelDockPrompt"); }
-
-    bool menu_shown() const {
-        const bool shown = eventually(5000, [&] { return menu() != nullptr; });
-        if (shown) Sleep(200);  // the menu's loop is running once it is shown and drawn
-        return shown;
-    }
-    bool menu_gone() const {
-        return eventually(3000, [&] { return menu() == nullptr; });
-    }
-
-    // On a display without a window manager, Wine now and then takes the foreground from the open
-    // (activatable) dock as a menu appears, which ends the menu at once; Windows does not. So a
-    // menu is opened again when it did not stay, and a choice is made again when it had no effect.
-    // The pointer rests away from the menu, so that no item is under it.
-    bool open_menu(POINT pointer = {100, 100}) const {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            if (menu_stays()) return true;
-            SetCursorPos(pointer.x, pointer.y);
-            PostMessageW(hwnd, MSG_WIFI_MENU, 0, 0);
-            if (eventually(3000, [&] { return menu() != nullptr; }) && menu_stays()) return true;
-        }
-        return false;
-    }
-    bool menu_stays() const {
-        if (!menu()) return false;
-        Sleep(300);
-        return menu() != nullptr;
-    }
-    // Chooses a line of the Wi-Fi menu (the one shown, else a new one) until the effect shows.
-    bool pick(int line, const std::function<bool()>& effect, POINT pointer = {100, 100}) const {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!open_menu(pointer)) continue;
-            choose(line);
-            if (eventually(5000, effect)) return true;
-            if (menu()) key(VK_ESCAPE);
-            menu_gone();
-        }
-        return false;
-    }
-    std::function<bool()> prompt_shows() const {
-        return [this] { return prompt() != nullptr; };
-    }
-    std::function<bool()> call_count_reaches(std::string name, std::size_t n) const {
-        return [this, name, n] { return calls(name).size() >= n; };
-    }
-
-    // Chooses a line whose network asks for a password, and answers the prompt with it (Enter).
-    bool answer_prompt(int line, std::wstring_view password) const {
-        if (!pick(line, prompt_shows())) return false;
-        HWND box = GetDlgItem(prompt(), 10);
-        type(box, password);
-        PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
-        return true;
-    }
-
-    // The typed text goes to the prompt's box as characters, one UTF-16 unit each.
-    void type(HWND box, std::wstring_view text) const {
-        for (wchar_t u : text)
-            PostMessageW(box, WM_CHAR, u, 1);
-    }
-};
-
 // Every client handle the dock opened was closed, every list the library handed out was freed,
 // and nothing was used after its end.
 void expect_balanced(const WifiDock& dock) {
@@ -196,15 +89,8 @@ void expect_balanced(const WifiDock& dock) {
     EXPECT_EQ(lists, freed);
 }
 
-// Waits until the dock has handled every WLAN call it started (a worker's last close).
-void settle(const WifiDock& dock) {
-    eventually(5000, [&] {
-        return dock.calls("WlanOpenHandle").size() == dock.calls("WlanCloseHandle").size();
-    });
-}
-
 TEST(WifiDock, TheMenuOpensFromItsButtonAndFromTheContextMenu) {
-    WifiDock dock(five_networks);
+    WifiDock dock(L"wifi", five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
     // The refresh of the open panel reads the interface's state: Home is connected, so the glyph
     // is blue.
@@ -266,7 +152,7 @@ TEST(WifiDock, TheMenuOpensFromItsButtonAndFromTheContextMenu) {
 }
 
 TEST(WifiDock, WithoutAWirelessInterfaceNothingIsListed) {
-    WifiDock dock("interfaces=0\n");
+    WifiDock dock(L"wifi", "interfaces=0\n");
     ASSERT_NE(dock.hwnd, nullptr);
     ASSERT_TRUE(dock.open_menu());
     save_screenshot(artefacts, "menu_no_adapter", bounding(window_rect(dock.menu()), dock.rect()));
@@ -281,7 +167,7 @@ TEST(WifiDock, WithoutAWirelessInterfaceNothingIsListed) {
 }
 
 TEST(WifiDock, OnlyTheFirstOfSeveralInterfacesIsListed) {
-    WifiDock dock("interfaces=3\n" + five_networks);
+    WifiDock dock(L"wifi", "interfaces=3\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
     ASSERT_TRUE(eventually(8000, [&] { return dock.logged("WlanQueryInterface"); }));
     ASSERT_TRUE(dock.open_menu());
@@ -299,7 +185,7 @@ TEST(WifiDock, OnlyTheFirstOfSeveralInterfacesIsListed) {
 }
 
 TEST(WifiDock, AScanShowsBusyAndReopensTheMenuByItself) {
-    WifiDock dock(five_networks);
+    WifiDock dock(L"wifi", five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
     ASSERT_TRUE(dock.pick(scan, dock.call_count_reaches("WlanScan", 1)));
     EXPECT_TRUE(eventually(2000, [&] { return dock.ring_shows(0x3B82F6); })) << "busy ring";
@@ -327,7 +213,7 @@ constexpr char profile_head[] =
     "xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\"><name>";
 
 TEST(WifiDock, APasswordNetworkAsksThenWritesItsProfileAndConnects) {
-    WifiDock dock("connect_after=2\n" + five_networks);
+    WifiDock dock(L"wifi", "connect_after=2\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
     // The pointer in the screen's bottom-right corner, where the dock starts out.
     const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -424,7 +310,7 @@ TEST(WifiDock, AFailedAttemptDeletesOnlyTheProfileItWrote) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario + (c.wrote ? "new profile" : "saved profile"));
-        WifiDock dock(c.scenario + five_networks);
+        WifiDock dock(L"wifi", c.scenario + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
         if (c.wrote) {
             ASSERT_TRUE(dock.answer_prompt(c.line, L"mistyped key"));
@@ -455,7 +341,7 @@ TEST(WifiDock, AJoinNeverWritesOverNorDeletesAProfileThereBefore) {
     } cases[] = {{"connect=87\n", false}, {"connect_after=2\n", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
-        WifiDock dock(c.scenario + "saved=Flat 3\nsaved=Flat 3 2\n" + five_networks);
+        WifiDock dock(L"wifi", c.scenario + "saved=Flat 3\nsaved=Flat 3 2\n" + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(dock.answer_prompt(flat, L"correct horse"));
         if (c.connects) {
@@ -497,7 +383,7 @@ TEST(WifiDock, AnAttemptCutShortByTheDocksEndLeavesNoProfile) {
     } endings[] = {{"close", WM_CLOSE}, {"session end", WM_ENDSESSION}};
     for (const auto& e : endings) {
         SCOPED_TRACE(e.name);
-        WifiDock dock("connect_after=-1\nsaved=Flat 3\n" + five_networks);
+        WifiDock dock(L"wifi", "connect_after=-1\nsaved=Flat 3\n" + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(dock.answer_prompt(flat, L"correct horse"));
         ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
@@ -516,7 +402,7 @@ TEST(WifiDock, AnAttemptCutShortByTheDocksEndLeavesNoProfile) {
 }
 
 TEST(WifiDock, ANetworkThatNeverConnectsTurnsRedAndSaysWhy) {
-    WifiDock dock("connect_after=-1\n" + five_networks);
+    WifiDock dock(L"wifi", "connect_after=-1\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
     ASSERT_TRUE(dock.answer_prompt(flat, L"correct horse"));
     ASSERT_TRUE(eventually(5000, [&] { return dock.logged("WlanConnect"); }));
@@ -532,7 +418,7 @@ TEST(WifiDock, ANetworkThatNeverConnectsTurnsRedAndSaysWhy) {
 }
 
 TEST(WifiDock, CancellingThePromptLeavesTheDockIdle) {
-    WifiDock dock(five_networks);
+    WifiDock dock(L"wifi", five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
     const std::function<void(HWND)> cancels[] = {
         [](HWND prompt) { PostMessageW(GetDlgItem(prompt, 10), WM_KEYDOWN, VK_ESCAPE, 0); },
@@ -556,7 +442,7 @@ TEST(WifiDock, CancellingThePromptLeavesTheDockIdle) {
 }
 
 TEST(WifiDock, ASavedNetworkConnectsWithItsProfileAndNoPrompt) {
-    WifiDock dock("connect_after=1\n" + five_networks);
+    WifiDock dock(L"wifi", "connect_after=1\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
     // Saved, and enterprise: the saved profile is used as it is.
     ASSERT_TRUE(dock.pick(neighbour, dock.call_count_reaches("WlanConnect", 1)));
@@ -577,7 +463,7 @@ TEST(WifiDock, ARefusedListingAsksForLocationAccess) {
         L"Privacy & security \u203A Location.";
     {
         // The listing is refused while the dock waits for an open network to connect.
-        WifiDock dock("list_after_connect=5\n" + five_networks);
+        WifiDock dock(L"wifi", "list_after_connect=5\n" + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(dock.pick(cafe, dock.call_count_reaches("WlanConnect", 1)));
         const auto set = dock.calls("WlanSetProfile");
@@ -595,7 +481,7 @@ TEST(WifiDock, ARefusedListingAsksForLocationAccess) {
         expect_balanced(dock);
     }
     {
-        WifiDock dock("list=5\n" + five_networks);
+        WifiDock dock(L"wifi", "list=5\n" + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(dock.open_menu());
         save_screenshot(artefacts, "menu_location",
@@ -629,8 +515,8 @@ TEST(WifiDock, AMarkupNameAndASixtyFourCharacterKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw ? "raw key" : "refused");
-        WifiDock dock("connect_after=1\n" +
-                      network_line(ssid, 0, 60, dot11::auth_rsna_psk, dot11::cipher_ccmp));
+        WifiDock dock(L"wifi", "connect_after=1\n" + network_line(ssid, 0, 60, dot11::auth_rsna_psk,
+                                                                  dot11::cipher_ccmp));
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(dock.answer_prompt(2, c.key));  // after the header
         if (!c.raw) {
@@ -679,7 +565,7 @@ TEST(WifiDock, AListClaimingAbsurdlyManyEntriesIsAListingError) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.claim);
         // The menu lists the true count; the wait after connecting an open network gets the claim.
-        WifiDock dock(c.claim + five_networks);
+        WifiDock dock(L"wifi", c.claim + five_networks);
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(dock.pick(cafe, dock.call_count_reaches("WlanConnect", 1)));
         const auto shown = take_message_box(dock, 10000);
@@ -691,7 +577,7 @@ TEST(WifiDock, AListClaimingAbsurdlyManyEntriesIsAListingError) {
     }
     // From the start: the menu reads the broken list and the dock carries on. The connected state
     // comes from the interface, which a broken list no longer hides.
-    WifiDock dock("items=4000000000\ninterfaces=1\n" + five_networks);
+    WifiDock dock(L"wifi", "items=4000000000\ninterfaces=1\n" + five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
     ASSERT_TRUE(dock.open_menu());
     dock.key(VK_ESCAPE);
@@ -711,7 +597,7 @@ TEST(WifiDock, TheOpenPanelReadsTheInterfaceStateAndNeverTheNetworkList) {
         network_line("Home", wifi_flag_has_profile, 88, dot11::auth_rsna_psk, dot11::cipher_ccmp,
                      "Home") +
         network_line("Cafe", 0, 64, dot11::auth_open, dot11::cipher_none);
-    WifiDock dock(five_networks);
+    WifiDock dock(L"wifi", five_networks);
     ASSERT_NE(dock.hwnd, nullptr);
     const struct {
         std::string scenario;

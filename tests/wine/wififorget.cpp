@@ -16,12 +16,12 @@
 #include "support/pictures.hpp"
 #include "support/processes.hpp"
 #include "support/standin_dock.hpp"
+#include "support/wifidock.hpp"
 #include "support/windows.hpp"
 
 namespace brim::test {
 namespace {
 
-constexpr DWORD start_wait_ms = 10000;
 constexpr std::uint32_t blue = 0x3B82F6, red = 0xEF4444, green = 0x22C55E;
 
 // Home is connected and saved, "A&B <x>" saved (a name with markup) under a profile named
@@ -41,135 +41,6 @@ enum Line { header = 1, home, markup, cafe, scan, disconnect, forget };
 // The interface the stand-in lists first, as its log writes it.
 const std::string first_interface = "5CA1AB1E-0001-0002";
 
-// Every visible menu window of the process, the topmost first.
-std::vector<HWND> menus_of(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        std::vector<HWND> found;
-    } search{pid, {}};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(param);
-            wchar_t name[16] = {};
-            DWORD owner = 0;
-            GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == s.pid && IsWindowVisible(hwnd) && GetClassNameW(hwnd, name, 16) &&
-                std::wstring(name) == L"#32768")
-                s.found.push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// The pointer moved to a point of the screen, and a button pressed and let go there, as the
-// hardware would.
-void mouse(POINT at, DWORD buttons = 0) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = at.x * 65535 / (w - 1);
-    input.mi.dy = at.y * 65535 / (h - 1);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof input);
-    if (!buttons) return;
-    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    SendInput(1, &input, sizeof input);
-    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input, sizeof input);
-}
-
-struct WifiDock : StandinDock {
-    explicit WifiDock(const std::string& scenario)
-        : StandinDock(L"wififorget", L"wlanapi.dll", L"wlan.log", scenario) {
-        if (!launch({{L"BRIM_WLAN_SCENARIO", scenario_path()},
-                     {L"BRIM_WLAN_LOG", log_path()},
-                     {L"WINEDLLOVERRIDES", L"mscoree,mshtml=;winedbg.exe=d;wlanapi=n"}}))
-            return;
-        PostMessageW(hwnd, MSG_SUMMON, 0, 0);  // opens the panel
-        eventually(start_wait_ms, [&] { return width() > 48; });
-    }
-
-    // The Wi-Fi glyph near the button's centre, and its ring (radius 16.5), in about this colour.
-    bool glyph_shows(std::uint32_t rgb) const { return near_wifi_button({-8, -8, 8, 8}, rgb); }
-    bool ring_shows(std::uint32_t rgb) const { return near_wifi_button({14, -2, 19, 3}, rgb); }
-    bool near_wifi_button(const Rect& around, std::uint32_t rgb) const {
-        const POINT c = button(DockButton::wifi);
-        const Image image = capture_screen(
-            {c.x + around.left, c.y + around.top, c.x + around.right, c.y + around.bottom});
-        const auto channel = [](std::uint32_t w, int shift) { return int((w >> shift) & 0xFF); };
-        for (std::uint32_t w : image.words)
-            if (std::abs(channel(w, 16) - channel(rgb, 16)) < 40 &&
-                std::abs(channel(w, 8) - channel(rgb, 8)) < 40 &&
-                std::abs(channel(w, 0) - channel(rgb, 0)) < 40)
-                return true;
-        return false;
-    }
-
-    // Opens the Wi-Fi menu with the pointer away from it, until it stays open (on a display
-    // without a window manager, Wine now and then ends a menu as it appears).
-    bool open_menu() const {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            mouse({100, 100});
-            PostMessageW(hwnd, MSG_WIFI_MENU, 0, 0);
-            if (eventually(3000, [&] { return menu() != nullptr; }) && stays()) return true;
-            close_menus();
-        }
-        return false;
-    }
-    bool stays() const {
-        Sleep(300);  // a menu that Wine ends does so as it appears
-        return menu() != nullptr;
-    }
-    void close_menus() const {
-        for (int i = 0; i < 3 && menu(); ++i)
-            key(VK_ESCAPE);
-        eventually(3000, [&] { return menu() == nullptr; });
-    }
-
-    // Chooses a line of the menu with the keys, until the effect shows.
-    bool pick(int line, const std::function<bool()>& effect) const {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!open_menu()) continue;
-            choose(line);
-            if (eventually(5000, effect)) return true;
-            close_menus();
-        }
-        return false;
-    }
-
-    // Chooses the n-th of `count` networks in the "Forget a network" submenu with the mouse: the
-    // pointer goes up the menu from its bottom until the submenu opens, then clicks the item.
-    bool pick_forget(int n, int count) const {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (!open_menu()) continue;
-            HWND main = menu();
-            const RECT r = window_rect(main);
-            const LONG x = (r.left + r.right) / 2;
-            HWND submenu = nullptr;
-            for (LONG y = r.bottom - 4; y > r.top && !submenu; y -= 3) {
-                mouse({x, y});
-                eventually(150, [&] {
-                    for (HWND shown : menus_of(process.pid))
-                        if (shown != main) submenu = shown;
-                    return submenu != nullptr;
-                });
-            }
-            if (submenu) {
-                const RECT s = window_rect(submenu);
-                const LONG height = s.bottom - s.top;
-                const POINT item{(s.left + s.right) / 2,
-                                 s.top + height * (2 * n + 1) / (2 * count)};
-                mouse(item);
-                mouse(item, MOUSEEVENTF_LEFTDOWN);
-                if (eventually(3000, [&] { return message_box() != nullptr; })) return true;
-            }
-            close_menus();
-        }
-        return false;
-    }
-};
-
 // The box's text and caption, answered with the command (IDOK or IDCANCEL).
 std::optional<Box> answer_box(const WifiDock& dock, DWORD ms, int command) {
     HWND box = nullptr;
@@ -185,13 +56,6 @@ std::optional<Box> answer_box(const WifiDock& dock, DWORD ms, int command) {
     return found;
 }
 
-// The dock's WLAN calls all returned: every handle it opened is closed.
-void settle(const WifiDock& dock) {
-    eventually(5000, [&] {
-        return dock.calls("WlanOpenHandle").size() == dock.calls("WlanCloseHandle").size();
-    });
-}
-
 TEST(WifiLeave, DisconnectAsksWindowsAndShowsHowItEnded) {
     const struct {
         std::string scenario;
@@ -204,7 +68,7 @@ TEST(WifiLeave, DisconnectAsksWindowsAndShowsHowItEnded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
-        WifiDock dock(c.scenario + networks);
+        WifiDock dock(L"wififorget", c.scenario + networks);
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(eventually(8000, [&] { return dock.glyph_shows(blue); })) << "connected";
         ASSERT_TRUE(dock.pick(disconnect, [&] { return !dock.calls("WlanDisconnect").empty(); }))
@@ -252,7 +116,7 @@ TEST(WifiLeave, ForgettingANetworkAsksFirstThenDeletesItsProfile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario + (c.answer == IDOK ? "confirmed" : "cancelled"));
-        WifiDock dock(c.scenario + networks);
+        WifiDock dock(L"wififorget", c.scenario + networks);
         ASSERT_NE(dock.hwnd, nullptr);
         ASSERT_TRUE(c.in_range ? dock.pick_forget(1, 2) : dock.pick_forget(2, 3))
             << dock.log_text();

@@ -2,6 +2,7 @@
 #include "support/pictures.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 
 namespace brim::test {
@@ -46,6 +47,18 @@ Image capture_screen(const Rect& r) {
     for (std::uint32_t& w : image.words)
         w = 0xFF000000u | (w & 0xFFFFFFu);
     return image;
+}
+
+bool colour_near(const Rect& r, std::uint32_t rgb, int tolerance) {
+    const Image image = capture_screen(r);
+    const auto channel = [](std::uint32_t w, int shift) { return int((w >> shift) & 0xFF); };
+    for (std::uint32_t w : image.words) {
+        if (std::abs(channel(w, 16) - channel(rgb, 16)) < tolerance &&
+            std::abs(channel(w, 8) - channel(rgb, 8)) < tolerance &&
+            std::abs(channel(w, 0) - channel(rgb, 0)) < tolerance)
+            return true;
+    }
+    return false;
 }
 
 void save_screenshot(const std::string& folder, const std::string& name, RECT r) {

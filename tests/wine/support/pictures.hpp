@@ -38,6 +38,10 @@ private:
 // The screen's pixels in a rectangle (screen coordinates), as opaque 0xFFRRGGBB words.
 Image capture_screen(const Rect& r);
 
+// Whether a pixel of the screen inside the rectangle has about the colour 0xRRGGBB: each channel
+// less than `tolerance` away.
+bool colour_near(const Rect& r, std::uint32_t rgb, int tolerance);
+
 // The screen's pixels in a rectangle, saved as folder + name + ".png" to look at (the folder made
 // when it is missing); nothing for an empty rectangle.
 void save_screenshot(const std::string& folder, const std::string& name, RECT r);
