@@ -38,25 +38,15 @@ namespace {
 // BluetoothApis.dll, and Wine's BluetoothApis.dll does not implement them.
 struct BluetoothApi {
     SystemLibrary library{L"bthprops.cpl"};
-    decltype(&BluetoothFindFirstRadio) find_first_radio =
-        library.entry<decltype(BluetoothFindFirstRadio)>("BluetoothFindFirstRadio");
-    decltype(&BluetoothFindRadioClose) find_radio_close =
-        library.entry<decltype(BluetoothFindRadioClose)>("BluetoothFindRadioClose");
-    decltype(&BluetoothFindFirstDevice) find_first_device =
-        library.entry<decltype(BluetoothFindFirstDevice)>("BluetoothFindFirstDevice");
-    decltype(&BluetoothFindNextDevice) find_next_device =
-        library.entry<decltype(BluetoothFindNextDevice)>("BluetoothFindNextDevice");
-    decltype(&BluetoothFindDeviceClose) find_device_close =
-        library.entry<decltype(BluetoothFindDeviceClose)>("BluetoothFindDeviceClose");
-    decltype(&BluetoothGetDeviceInfo) get_device_info =
-        library.entry<decltype(BluetoothGetDeviceInfo)>("BluetoothGetDeviceInfo");
-    decltype(&BluetoothAuthenticateDeviceEx) authenticate_device =
-        library.entry<decltype(BluetoothAuthenticateDeviceEx)>("BluetoothAuthenticateDeviceEx");
-    decltype(&BluetoothEnumerateInstalledServices) installed_services =
-        library.entry<decltype(BluetoothEnumerateInstalledServices)>(
-            "BluetoothEnumerateInstalledServices");
-    decltype(&BluetoothSetServiceState) set_service_state =
-        library.entry<decltype(BluetoothSetServiceState)>("BluetoothSetServiceState");
+    BRIM_ENTRY_POINT(library, find_first_radio, BluetoothFindFirstRadio);
+    BRIM_ENTRY_POINT(library, find_radio_close, BluetoothFindRadioClose);
+    BRIM_ENTRY_POINT(library, find_first_device, BluetoothFindFirstDevice);
+    BRIM_ENTRY_POINT(library, find_next_device, BluetoothFindNextDevice);
+    BRIM_ENTRY_POINT(library, find_device_close, BluetoothFindDeviceClose);
+    BRIM_ENTRY_POINT(library, get_device_info, BluetoothGetDeviceInfo);
+    BRIM_ENTRY_POINT(library, authenticate_device, BluetoothAuthenticateDeviceEx);
+    BRIM_ENTRY_POINT(library, installed_services, BluetoothEnumerateInstalledServices);
+    BRIM_ENTRY_POINT(library, set_service_state, BluetoothSetServiceState);
 };
 
 // Nothing when the library or one of its entry points is missing: then there is no radio, and

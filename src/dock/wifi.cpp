@@ -37,28 +37,18 @@ namespace {
 // wlanapi.dll from the system directory, and the entry points the dock calls.
 struct WlanApi {
     SystemLibrary library{L"wlanapi.dll"};
-    decltype(&WlanOpenHandle) open_handle =
-        library.entry<decltype(WlanOpenHandle)>("WlanOpenHandle");
-    decltype(&WlanCloseHandle) close_handle =
-        library.entry<decltype(WlanCloseHandle)>("WlanCloseHandle");
-    decltype(&WlanEnumInterfaces) enum_interfaces =
-        library.entry<decltype(WlanEnumInterfaces)>("WlanEnumInterfaces");
-    decltype(&WlanQueryInterface) query_interface =
-        library.entry<decltype(WlanQueryInterface)>("WlanQueryInterface");
-    decltype(&WlanFreeMemory) free_memory =
-        library.entry<decltype(WlanFreeMemory)>("WlanFreeMemory");
-    decltype(&WlanScan) scan = library.entry<decltype(WlanScan)>("WlanScan");
-    decltype(&WlanGetAvailableNetworkList) available_networks =
-        library.entry<decltype(WlanGetAvailableNetworkList)>("WlanGetAvailableNetworkList");
-    decltype(&WlanSetProfile) set_profile =
-        library.entry<decltype(WlanSetProfile)>("WlanSetProfile");
-    decltype(&WlanConnect) connect = library.entry<decltype(WlanConnect)>("WlanConnect");
-    decltype(&WlanDeleteProfile) delete_profile =
-        library.entry<decltype(WlanDeleteProfile)>("WlanDeleteProfile");
-    decltype(&WlanDisconnect) disconnect =
-        library.entry<decltype(WlanDisconnect)>("WlanDisconnect");
-    decltype(&WlanGetProfileList) profile_list =
-        library.entry<decltype(WlanGetProfileList)>("WlanGetProfileList");
+    BRIM_ENTRY_POINT(library, open_handle, WlanOpenHandle);
+    BRIM_ENTRY_POINT(library, close_handle, WlanCloseHandle);
+    BRIM_ENTRY_POINT(library, enum_interfaces, WlanEnumInterfaces);
+    BRIM_ENTRY_POINT(library, query_interface, WlanQueryInterface);
+    BRIM_ENTRY_POINT(library, free_memory, WlanFreeMemory);
+    BRIM_ENTRY_POINT(library, scan, WlanScan);
+    BRIM_ENTRY_POINT(library, available_networks, WlanGetAvailableNetworkList);
+    BRIM_ENTRY_POINT(library, set_profile, WlanSetProfile);
+    BRIM_ENTRY_POINT(library, connect, WlanConnect);
+    BRIM_ENTRY_POINT(library, delete_profile, WlanDeleteProfile);
+    BRIM_ENTRY_POINT(library, disconnect, WlanDisconnect);
+    BRIM_ENTRY_POINT(library, profile_list, WlanGetProfileList);
 };
 
 // Nothing when the library or one of its entry points is missing: then there is no adapter.
