@@ -33,7 +33,7 @@
 #include "dock/settings_file.hpp"
 #include "dock/tray.hpp"
 #include "dock/view.hpp"
-#include "dock/wifi.hpp"
+#include "dock/wifi_calls.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
