@@ -10,7 +10,7 @@
 #include "core/refresh.hpp"
 #include "dock/autostart.hpp"
 #include "dock/dock_state.hpp"
-#include "dock/mailbox.hpp"
+#include "dock/nested_loop.hpp"
 #include "dock/panel.hpp"
 #include "dock/settings_file.hpp"
 #include "dock/view.hpp"

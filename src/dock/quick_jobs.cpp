@@ -18,6 +18,7 @@
 #include "dock/bluetooth_calls.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/mailbox.hpp"
+#include "dock/nested_loop.hpp"
 #include "dock/syscalls.hpp"
 #include "dock/view.hpp"
 #include "dock/wifi_calls.hpp"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "dock/mailbox.hpp"
+#include "dock/nested_loop.hpp"
 #include "dock/prompt.hpp"
 #include "dock/quick_menu.hpp"
 #include "dock/wifi_calls.hpp"
