@@ -43,4 +43,11 @@ inline WorkerResult job_result(bool succeeded, std::string text, DockButton sour
     return {succeeded ? result_kind::succeeded : result_kind::failed, std::move(text), source, {}};
 }
 
+// How a job's call ended, before the runner posts it: succeeded (text: the network or device
+// name) or not (text: the message for the user).
+struct JobEnd {
+    bool succeeded = false;
+    std::string text;
+};
+
 }  // namespace brim

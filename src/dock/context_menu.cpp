@@ -11,7 +11,7 @@
 #include "dock/autostart.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/fullscreen.hpp"
-#include "dock/mailbox.hpp"
+#include "dock/nested_loop.hpp"
 #include "dock/panel.hpp"
 #include "dock/settings_file.hpp"
 #include "dock/view.hpp"

@@ -16,7 +16,7 @@
 #include "core/messages.hpp"
 #include "dock/access.hpp"
 #include "dock/fullscreen.hpp"
-#include "dock/mailbox.hpp"
+#include "dock/nested_loop.hpp"
 #include "dock/panel.hpp"
 #include "dock/place.hpp"
 #include "dock/settings_file.hpp"

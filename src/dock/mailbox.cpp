@@ -32,28 +32,6 @@ bool post_job_end(HWND window, DockButton source, bool succeeded, std::string te
         window, std::make_unique<WorkerResult>(job_result(succeeded, std::move(text), source)));
 }
 
-namespace {
-
-int& modal_loops() {
-    thread_local int open = 0;
-    return open;
-}
-
-}  // namespace
-
-ModalLoop::ModalLoop(HWND window) : window_(window) {
-    ++modal_loops();
-}
-
-ModalLoop::~ModalLoop() {
-    if (--modal_loops() == 0 && !worker_results().empty())
-        PostMessageW(window_, MSG_WORKER_RESULT, 0, 0);
-}
-
-bool modal_loop_runs() {
-    return modal_loops() > 0;
-}
-
 bool post_drive_report(HWND window, std::unique_ptr<DriveReport> report) {
     drive_reports().replace(std::move(report));
     if (PostMessageW(window, MSG_DRIVE_REPORT, 0, 0)) return true;

@@ -15,14 +15,14 @@
 #include <memory>
 #include <utility>
 
-#include "dock/bluetooth.hpp"
+#include "dock/bluetooth_calls.hpp"
 #include "core/labels.hpp"
 #include "core/names.hpp"
 #include "core/samplers.hpp"
 #include "dock/gpu.hpp"
 #include "dock/system_library.hpp"
 #include "win/pipe_client.hpp"
-#include "dock/wifi.hpp"
+#include "dock/wifi_calls.hpp"
 #include "win/win32.hpp"
 
 namespace brim {

@@ -12,13 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "dock/bluetooth.hpp"
+#include "dock/bluetooth_calls.hpp"
 #include "core/drives.hpp"
 #include "core/probe.hpp"
 #include "dock/gpu.hpp"
 #include "dock/drives.hpp"
 #include "dock/metrics.hpp"
-#include "dock/wifi.hpp"
+#include "dock/wifi_calls.hpp"
 
 namespace brim {
 namespace {

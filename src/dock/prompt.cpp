@@ -5,7 +5,7 @@
 #include <shellscalingapi.h>
 
 #include "core/prompt.hpp"
-#include "dock/mailbox.hpp"
+#include "dock/nested_loop.hpp"
 #include "dock/system_library.hpp"
 #include "win/win32.hpp"
 

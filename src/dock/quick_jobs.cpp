@@ -1,8 +1,11 @@
-// The quick menus' job runner. A job crosses from the menu to a worker thread and back as one
-// record through the mailbox; Wi-Fi and Bluetooth differ only in their lists, their choices (in
-// wifi.cpp and bluetooth.cpp) and what their workers run.
+// The quick menus' job runner: the one owner of the jobs' threads, their posting and their rows. A
+// job crosses from the menu's choice (wifi.cpp, bluetooth.cpp) to a worker thread, which makes a
+// call (wifi_calls.cpp, bluetooth_calls.cpp), and back as one record through the mailbox; Wi-Fi
+// and Bluetooth differ only in their lists, their choices and their rows.
 #include "dock/quick_jobs.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +15,14 @@
 #include "core/quick_menu.hpp"
 #include "core/refresh.hpp"
 #include "core/worker.hpp"
+#include "dock/bluetooth_calls.hpp"
 #include "dock/dock_state.hpp"
 #include "dock/mailbox.hpp"
+#include "dock/nested_loop.hpp"
 #include "dock/refresh.hpp"
 #include "dock/syscalls.hpp"
 #include "dock/view.hpp"
+#include "dock/wifi_calls.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
@@ -24,83 +30,111 @@ namespace {
 
 // ---- Workers ----
 
-// A worker thread's entry: the thread owns the data from its first step and runs the body on it.
-template <typename Data, void (*body)(Data&)>
+// One kind of job the runner knows: the button it shows on, what its worker calls (a listing, or a
+// call into the system library whose end the runner posts), and the text for a thread that cannot
+// start. A new quick action is a row here, a call in wifi_calls or bluetooth_calls, and its line
+// in the core's menu model.
+template <typename Job>
+struct JobRow {
+    typename Job::Kind kind;
+    DockButton button;
+    WorkerResult (*run)(Job& job, HWND window);  // on the worker thread
+    std::string (*not_started)(std::uint32_t error);
+};
+
+// What a worker thread owns from its first step: the window its one record goes to, its row and
+// the job.
+template <typename Job>
+struct Work {
+    HWND window = nullptr;
+    const JobRow<Job>* row = nullptr;
+    Job job;
+};
+
+// A worker thread's entry: the thread owns the work, runs the row's call on it and posts the one
+// record it makes.
+template <typename Job>
 DWORD WINAPI worker_entry(void* parameter) {
-    const std::unique_ptr<Data> data(static_cast<Data*>(parameter));
-    body(*data);
+    const std::unique_ptr<Work<Job>> work(static_cast<Work<Job>*>(parameter));
+    post_worker_result(work->window,
+                       std::make_unique<WorkerResult>(work->row->run(work->job, work->window)));
     return 0;
 }
 
-// Starts a detached thread that runs the body on the data. The data becomes the thread's once the
-// thread runs; when no thread starts it is freed here, and the system's error is the result
-// (nothing when the thread runs).
-template <typename Data, void (*body)(Data&)>
-std::optional<DWORD> start_worker(std::unique_ptr<Data> data) {
+// Starts a detached thread that runs the work. The work becomes the thread's once the thread runs;
+// when no thread starts it is freed here, and the system's error is the result (nothing when the
+// thread runs).
+template <typename Job>
+std::optional<DWORD> start_worker(std::unique_ptr<Work<Job>> work) {
     const UniqueHandle thread(
-        syscalls().create_thread(nullptr, 0, worker_entry<Data, body>, data.get(), 0, nullptr));
+        syscalls().create_thread(nullptr, 0, worker_entry<Job>, work.get(), 0, nullptr));
     if (!thread) return GetLastError();
-    data.release();  // the thread's now
+    work.release();  // the thread's now
     return std::nullopt;
 }
 
-// A scan: the list it makes (with a scan, so it takes seconds) goes to the window, whose menu
-// opens again with it.
-struct Scan {
-    HWND window = nullptr;
-    WorkerResult (*scanned)() = nullptr;
-};
-
-void run_scan(Scan& scan) {
-    post_worker_result(scan.window, std::make_unique<WorkerResult>(scan.scanned()));
-}
-
-WorkerResult scanned_networks() {
+// A scan's list (with a scan, so it takes seconds) goes to the window, whose menu opens again
+// with it.
+WorkerResult scanned_networks(WifiJob&, HWND) {
     WorkerResult result{result_kind::wifi_list, {}, result_source::wifi, {}, {}};
     result.wifi_list = list_wifi_networks(true);
     return result;
 }
 
-WorkerResult scanned_devices() {
+WorkerResult scanned_devices(BluetoothJob&, HWND) {
     WorkerResult result{result_kind::bluetooth_list, {}, result_source::bluetooth, {}, {}};
     result.bluetooth_list = list_bluetooth_devices(true);
     return result;
 }
 
-struct Connection {
-    HWND window = nullptr;
-    WifiNetwork network;
-    std::optional<SecretText> password;
-};
-
-void run_connection(Connection& job) {
-    connect_wifi(job.network, job.password ? &*job.password : nullptr, job.window);
+// The end of a job of the button, as its call returned it.
+template <DockButton button>
+WorkerResult ended(JobEnd end) {
+    return job_result(end.succeeded, std::move(end.text), button);
 }
 
-struct Disconnection {
-    HWND window = nullptr;
-};
-
-void run_disconnection(Disconnection& job) {
-    disconnect_wifi(job.window);
+WorkerResult connection(WifiJob& job, HWND) {
+    return ended<result_source::wifi>(
+        connect_wifi(job.network, job.password ? &*job.password : nullptr));
 }
 
-struct Forgetting {
-    HWND window = nullptr;
-    std::string profile;
-};
-
-void run_forgetting(Forgetting& job) {
-    forget_wifi(job.profile, job.window);
+WorkerResult disconnection(WifiJob&, HWND) {
+    return ended<result_source::wifi>(disconnect_wifi());
 }
 
-struct Pairing {
-    HWND window = nullptr;
-    BluetoothDevice device;
+WorkerResult forgetting(WifiJob& job, HWND) {
+    return ended<result_source::wifi>(forget_wifi(*job.network.profile));
+}
+
+// The system's pairing dialogs are owned by the dock's window.
+WorkerResult pairing(BluetoothJob& job, HWND window) {
+    return ended<result_source::bluetooth>(pair_bluetooth_device(job.device, window));
+}
+
+constexpr JobRow<WifiJob> wifi_jobs[] = {
+    {WifiJob::Kind::scan, DockButton::wifi, scanned_networks, scan_not_started_text},
+    {WifiJob::Kind::connect, DockButton::wifi, connection, connect_not_started_text},
+    {WifiJob::Kind::disconnect, DockButton::wifi, disconnection, disconnect_not_started_text},
+    {WifiJob::Kind::forget, DockButton::wifi, forgetting, forget_not_started_text},
 };
 
-void run_pairing(Pairing& job) {
-    pair_bluetooth_device(job.device.name, job.device.address, job.device.paired, job.window);
+constexpr JobRow<BluetoothJob> bluetooth_jobs[] = {
+    {BluetoothJob::Kind::scan, DockButton::bluetooth, scanned_devices,
+     bluetooth_scan_not_started_text},
+    {BluetoothJob::Kind::pair, DockButton::bluetooth, pairing, bluetooth_pairing_not_started_text},
+};
+
+// Starts the worker of the job's row; a thread that cannot start ends the job as a failed one
+// with the text for the system's error. A job of no row starts nothing.
+template <typename Job, std::size_t rows>
+void start_row(HWND hwnd, const JobRow<Job> (&table)[rows], Job job) {
+    for (const JobRow<Job>& row : table) {
+        if (row.kind != job.kind) continue;
+        if (const std::optional<DWORD> error =
+                start_worker(std::make_unique<Work<Job>>(Work<Job>{hwnd, &row, std::move(job)})))
+            post_job_end(hwnd, row.button, false, row.not_started(*error));
+        return;
+    }
 }
 
 // ---- Beginning and end ----
@@ -120,22 +154,6 @@ void set_busy_jobs(DockState& s, const BusyJobs& jobs) {
 MenuAnchor menu_anchor(const DockState& s, DockButton button) {
     return quick_menu_anchor(s.placement.window, s.placement.handle, s.placement.panel_valid,
                              s.placement.panel, s.settings.flow, s.scale, button);
-}
-
-// Starts the worker of a job of the button with the data; a thread that cannot start ends the
-// job as a failed one with the text for the system's error.
-template <typename Data, void (*body)(Data&)>
-void start_job(HWND hwnd, DockButton button, Data data, std::string (*not_started)(std::uint32_t)) {
-    if (const std::optional<DWORD> error =
-            start_worker<Data, body>(std::make_unique<Data>(std::move(data))))
-        post_job_end(hwnd, button, false, not_started(*error));
-}
-
-// A scan of the button's list: the networks in range for Wi-Fi, the devices nearby for Bluetooth.
-void start_scan(HWND hwnd, DockButton button) {
-    const bool wifi = button == DockButton::wifi;
-    start_job<Scan, run_scan>(hwnd, button, {hwnd, wifi ? scanned_networks : scanned_devices},
-                              wifi ? scan_not_started_text : bluetooth_scan_not_started_text);
 }
 
 // A job chosen from the button's menu begins: the button shows busy, then the job's worker
@@ -219,29 +237,13 @@ void show_quick_menu(HWND hwnd, DockButton menu) {
 }
 
 void start_quick_job(HWND hwnd, WifiJob job) {
-    if (job.kind == WifiJob::Kind::scan) {
-        start_scan(hwnd, DockButton::wifi);
-    } else if (job.kind == WifiJob::Kind::connect) {
-        start_job<Connection, run_connection>(
-            hwnd, DockButton::wifi, {hwnd, std::move(job.network), std::move(job.password)},
-            connect_not_started_text);
-    } else if (job.kind == WifiJob::Kind::disconnect) {
-        start_job<Disconnection, run_disconnection>(hwnd, DockButton::wifi, {hwnd},
-                                                    disconnect_not_started_text);
-    } else if (job.kind == WifiJob::Kind::forget && job.network.profile) {
-        start_job<Forgetting, run_forgetting>(hwnd, DockButton::wifi,
-                                              {hwnd, std::move(*job.network.profile)},
-                                              forget_not_started_text);
-    }
+    // A forget names the profile it deletes.
+    if (job.kind == WifiJob::Kind::forget && !job.network.profile) return;
+    start_row(hwnd, wifi_jobs, std::move(job));
 }
 
 void start_quick_job(HWND hwnd, BluetoothJob job) {
-    if (job.kind == BluetoothJob::Kind::scan) {
-        start_scan(hwnd, DockButton::bluetooth);
-    } else if (job.kind == BluetoothJob::Kind::pair) {
-        start_job<Pairing, run_pairing>(hwnd, DockButton::bluetooth, {hwnd, std::move(job.device)},
-                                        bluetooth_pairing_not_started_text);
-    }
+    start_row(hwnd, bluetooth_jobs, std::move(job));
 }
 
 void take_worker_results(HWND hwnd) {

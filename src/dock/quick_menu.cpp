@@ -1,7 +1,7 @@
 // The quick menus' Win32 side: lines, owner-drawn entries, tracking and launching.
 #include "dock/quick_menu.hpp"
 
-#include "dock/mailbox.hpp"
+#include "dock/nested_loop.hpp"
 #include "win/win32.hpp"
 
 namespace brim {

@@ -25,6 +25,7 @@
 #include "dock/fullscreen.hpp"
 #include "dock/input.hpp"
 #include "dock/mailbox.hpp"
+#include "dock/nested_loop.hpp"
 #include "dock/metrics.hpp"
 #include "dock/menu_items.hpp"
 #include "dock/paint.hpp"
@@ -36,7 +37,7 @@
 #include "dock/settings_file.hpp"
 #include "dock/tray.hpp"
 #include "dock/view.hpp"
-#include "dock/wifi.hpp"
+#include "dock/wifi_calls.hpp"
 #include "win/win32.hpp"
 
 namespace brim {
@@ -90,7 +91,9 @@ void do_held_work() {
     if (std::exchange(work.end_session, false)) end_session(*use);
 }
 
-// Records left in a mailbox while the state was held are asked for again once it is free.
+// What waits for the end of a nested loop (nested_loop.hpp): the work a session's end or a
+// resume left while the state was held, the records left in the mailboxes, and a full-screen
+// check that found the state held, all asked for again once the loop has ended.
 void ask_for_waiting_records(HWND hwnd) {
     do_held_work();
     if (!worker_results().empty()) PostMessageW(hwnd, MSG_WORKER_RESULT, 0, 0);
@@ -440,12 +443,16 @@ std::unique_ptr<DockState> create_dock(HINSTANCE instance, Settings settings) {
 void install_dock(std::unique_ptr<DockState> state) {
     Slot<DockState>& slot = state_slot();
     HWND hwnd = state ? state->hwnd : nullptr;
-    slot.freed = [hwnd] { ask_for_waiting_records(hwnd); };
+    // A holder that gives back a state which refused a use ends a nested loop as the last modal
+    // scope does: the one guard asks for what waited.
+    slot.freed = [hwnd] { nested_loop_ended(hwnd); };
+    set_waiting_work(ask_for_waiting_records);
     put_in(slot, std::move(state));
 }
 
 void destroy_dock(std::unique_ptr<DockState> state) {
     state_slot().freed = nullptr;
+    set_waiting_work(nullptr);
     held_work() = HeldWork{};  // this dock's, not the next one's
     // Records that never reached this dock must not reach the next one.
     worker_results().clear();

@@ -9,9 +9,11 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "png/png.hpp"
 #include "dock/bluetooth.hpp"
+#include "dock/bluetooth_calls.hpp"
 #include "core/bluetooth.hpp"
 #include "core/layout.hpp"
 #include "core/messages.hpp"
@@ -587,8 +589,15 @@ TEST(BluetoothWorker, AResultForAWindowThatIsGoneIsFreedByTheWorker) {
                                 GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(gone, nullptr);
     DestroyWindow(gone);
-    // A paired device with Wine's own library: no radio, a failed job, and no window to take it.
-    pair_bluetooth_device("Headset", 0xA1, true, gone);
+    // A paired device with Wine's own library: no radio, a failed job, and no window to take it
+    // when the worker posts the end as the runner's workers do.
+    BluetoothDevice device;
+    device.name = "Headset";
+    device.address = 0xA1;
+    device.paired = true;
+    JobEnd end = pair_bluetooth_device(device, gone);
+    EXPECT_FALSE(end.succeeded);
+    EXPECT_FALSE(post_job_end(gone, result_source::bluetooth, end.succeeded, std::move(end.text)));
     EXPECT_TRUE(worker_results().empty());
 }
 
