@@ -191,10 +191,14 @@ HWND popup_menu_window(const RunningDock& dock) {
     return nullptr;
 }
 
+// The right click that opens the context menu: on the dock's window, or on its tray icon (the
+// shell's callback message, the mouse message in its low word).
+enum class RightClick { window, tray_icon };
+
 // Opens the context menu with a right click and returns its window once the menu's loop takes
 // messages, so that the keys posted after it go to the menu and not to the dock's window. The loop
 // answers a message sent to the menu's window only while it runs.
-HWND open_context_menu(const RunningDock& dock) {
+HWND open_context_menu(const RunningDock& dock, RightClick on = RightClick::window) {
     SetCursorPos(300, 300);  // the menu opens here, with no item under the pointer yet
     // The window shows before start-up has finished (the tray icon comes after it): the click is
     // posted once the dock waits in its message loop, so that the wait below is the menu's alone.
@@ -205,7 +209,10 @@ HWND open_context_menu(const RunningDock& dock) {
     // opens a menu still fails here.
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!dock_caught_up(dock.hwnd)) return nullptr;
-        PostMessageW(dock.hwnd, WM_RBUTTONUP, 0, 0);
+        if (on == RightClick::window)
+            PostMessageW(dock.hwnd, WM_RBUTTONUP, 0, 0);
+        else
+            PostMessageW(dock.hwnd, MSG_TRAY, 1, WM_RBUTTONUP);
         HWND window = nullptr;
         const bool looping = eventually(3000, [&] {
             window = popup_menu_window(dock);
@@ -445,11 +452,9 @@ TEST(DockTray, ALeftClickSummonsTheDockAndOtherMouseMessagesDoNothing) {
 TEST(DockTray, ARightClickOpensTheContextMenu) {
     RunningDock dock("x=900\ny=500\n");
     ASSERT_NE(dock.hwnd, nullptr);
-    SetCursorPos(300, 300);
-    PostMessageW(dock.hwnd, MSG_TRAY, 1, WM_RBUTTONUP);
-    EXPECT_TRUE(eventually(3000, [&] {
-        return popup_menu_window(dock) && (gui_thread(dock).flags & GUI_INMENUMODE);
-    })) << "the menu is shown";
+    // Wine may end a menu as it opens, so the icon is clicked again (at most three times) once such
+    // a menu has gone; an icon whose right click opens nothing still fails here.
+    ASSERT_NE(open_context_menu(dock, RightClick::tray_icon), nullptr) << "the menu is shown";
     // Pin from this menu: it is the context menu, with its commands.
     ASSERT_TRUE(choose(dock, command::pin));
     ASSERT_TRUE(menu_closed(dock));
