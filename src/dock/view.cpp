@@ -69,18 +69,25 @@ void close_card(DockState& s) {
 
 namespace {
 
-// The accessible tree of what the frame shows, built into the state's own list: only once a screen
-// reader asked for the window's object or the keyboard holds a focus, so that a dock nobody reads
-// or drives spends nothing on it (a steady repaint allocates nothing). False when not built.
-bool build_access(DockState& s, std::span<const Gauge> gauges, Level worst, bool always = false) {
-    if (!always && !s.focus && !access_wanted()) return false;
-    AccessInput in;
+// Where the frame's gauges and buttons lie, which the scene and the accessible tree are both built
+// from: the scale, flow, placement and row pitch of this paint, and its gauges.
+template <typename Input>
+void where_the_frame_lies(const DockState& s, std::span<const Gauge> gauges, Input& in) {
     in.scale = s.scale;
     in.flow = s.settings.flow;
     in.panel_open = s.panel_open;
     in.placement = s.placement;
     in.row_pitch = s.row_pitch;
     in.gauges = gauges;
+}
+
+// The accessible tree of what the frame shows, built into the state's own list: only once a screen
+// reader asked for the window's object or the keyboard holds a focus, so that a dock nobody reads
+// or drives spends nothing on it (a steady repaint allocates nothing). False when not built.
+bool build_access(DockState& s, std::span<const Gauge> gauges, Level worst, bool always = false) {
+    if (!always && !s.focus && !access_wanted()) return false;
+    AccessInput in;
+    where_the_frame_lies(s, gauges, in);
     in.counted = gauges;
     if (!s.panel_open && worst >= level_warning) {
         // The closed handle names the gauges behind its colour, which no frame lists.
@@ -106,12 +113,7 @@ bool build_access(DockState& s, std::span<const Gauge> gauges, Level worst, bool
 
 SceneInput scene_input(const DockState& s, std::span<const Gauge> gauges, Level worst) {
     SceneInput in;
-    in.scale = s.scale;
-    in.flow = s.settings.flow;
-    in.panel_open = s.panel_open;
-    in.placement = s.placement;
-    in.row_pitch = s.row_pitch;
-    in.gauges = gauges;
+    where_the_frame_lies(s, gauges, in);
     in.icon_size = s.paint.icon_size;
     in.bluetooth_connected = s.metrics.bluetooth_connected;
     in.wifi_connected = s.metrics.wifi_connected;
